@@ -1,0 +1,99 @@
+#pragma once
+// The bridge's command table: each name maps to its argument kinds, where it runs, and a
+// plain function from converted arguments to an answer or a refusal sentence. Nothing here
+// touches GTK, so every command can be tested on its own.
+#include <functional>
+#include <map>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include <nlohmann/json.hpp>
+
+namespace signin {
+struct PendingSignIn;
+}
+
+namespace host {
+
+using json = nlohmann::json;
+
+enum class ArgKind { text, number, text_or_null, any_value, any_value_or_null };
+enum class Runs { at_once, runtime };
+
+// A command's result: one JSON answer, or one sentence for the person.
+class Outcome {
+ public:
+  static Outcome answer(json value = nullptr) { return Outcome(true, std::move(value), {}); }
+  static Outcome refuse(std::string sentence) { return Outcome(false, nullptr, std::move(sentence)); }
+  bool ok() const { return ok_; }
+  const json& value() const { return value_; }
+  const std::string& refusal() const { return refusal_; }
+
+ private:
+  Outcome(bool ok, json value, std::string refusal)
+      : ok_(ok), value_(std::move(value)), refusal_(std::move(refusal)) {}
+  bool ok_;
+  json value_;
+  std::string refusal_;
+};
+
+// Arguments after conversion by the table: every declared member is present, with
+// "no value" (a missing or null text-or-null / any-value-or-null) stored as JSON null.
+class Args {
+ public:
+  explicit Args(json converted) : converted_(std::move(converted)) {}
+  std::string text(std::string_view name) const { return at(name).get<std::string>(); }
+  double number(std::string_view name) const { return at(name).get<double>(); }
+  std::optional<std::string> text_or_null(std::string_view name) const {
+    const json& v = at(name);
+    if (v.is_null()) return std::nullopt;
+    return v.get<std::string>();
+  }
+  const json& value(std::string_view name) const { return at(name); }
+
+ private:
+  const json& at(std::string_view name) const { return converted_.at(std::string(name)); }
+  json converted_;
+};
+
+// What a command receives besides its JSON arguments.
+struct HostState {
+  signin::PendingSignIn* pending_sign_in = nullptr;
+  void* window = nullptr;  // the calling window (a GtkWindow*), for the caption commands
+};
+
+using Handler = std::function<Outcome(const Args&, HostState&)>;
+
+struct Command {
+  std::string name;
+  std::vector<std::pair<std::string, ArgKind>> args;
+  Runs runs = Runs::at_once;
+  Handler handler;
+};
+
+class CommandTable {
+ public:
+  void add(Command command);
+  // Exact, case-sensitive lookup; nullptr for a command that does not exist.
+  const Command* find(std::string_view name) const;
+  // Converts the argument object by the command's table, in the listed order. The first
+  // failure gives the refusal sentence naming the command and the member.
+  static std::variant<Args, std::string> convert(const Command& command, const json& args);
+
+ private:
+  std::map<std::string, Command, std::less<>> commands_;
+};
+
+// Each area adds its own commands; add_all_commands builds the full table.
+void add_all_commands(CommandTable& table);
+void add_settings_commands(CommandTable& table);
+void add_sign_in_commands(CommandTable& table);
+void add_account_commands(CommandTable& table);
+void add_relay_commands(CommandTable& table);
+void add_cache_commands(CommandTable& table);
+
+}  // namespace host

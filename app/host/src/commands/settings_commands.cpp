@@ -1,0 +1,8 @@
+#include "app/host/src/commands/command_table.h"
+
+namespace host {
+
+// Filled in when this area's commands are built.
+void add_settings_commands(CommandTable&) {}
+
+}  // namespace host
