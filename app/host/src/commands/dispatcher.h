@@ -1,0 +1,72 @@
+#pragma once
+// Runs the page's calls by the command table, without any toolkit.
+//
+//   Dispatcher dispatcher(table, post);
+//   dispatcher.dispatch("get_setting", {{"key", "theme"}}, state,
+//                       [](Outcome outcome) { /* on the main thread */ });
+//
+// - `post` hands a task to the main thread (the host uses g_main_context_invoke; a test may
+//   queue tasks and drain them itself, or run them at once). Every answer and refusal goes
+//   through it, exactly once per call, so the page always hears back on the main thread.
+// - An at once command runs inside dispatch(), on the caller's (main) thread.
+// - A runtime command runs on a thread of its own, so slow calls never queue behind each
+//   other; dispatch() returns as soon as the thread has started.
+// - A name the table lacks (letter case counts) is refused as a command that does not exist;
+//   arguments that do not convert are refused before the command runs.
+// - A command that throws is refused with a sentence instead of taking the process down.
+//
+// The dispatcher never waits for a running command when it is destroyed: a sign-in still
+// waiting for the browser must not keep the closing program alive. Runtime threads keep what
+// they need alive themselves. wait_idle() lets a test (or an orderly shutdown) wait.
+#include <chrono>
+#include <condition_variable>
+#include <cstddef>
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <string>
+#include <string_view>
+
+#include "app/host/src/commands/command_table.h"
+
+namespace host {
+
+using Deliver = std::function<void(Outcome)>;
+using Task = std::function<void()>;
+using PostToMain = std::function<void(Task)>;
+
+// What dispatch() did with a call.
+enum class Dispatched {
+  unknown,    // no such command: refused
+  refused,    // arguments did not convert: refused, nothing ran
+  answered,   // an at once command ran; its outcome has been posted
+  started,    // a runtime command is running on its own thread
+};
+
+// The refusal for a command name the table lacks.
+std::string no_such_command(std::string_view name);
+
+class Dispatcher {
+ public:
+  Dispatcher(const CommandTable& table, PostToMain post);
+
+  Dispatched dispatch(std::string_view name, const json& args, HostState state, Deliver deliver);
+
+  // Runtime commands started and not yet finished (their answer may still be on its way).
+  std::size_t in_flight() const;
+  // Waits until no runtime command is running, or the time is up; true when idle.
+  bool wait_idle(std::chrono::milliseconds limit) const;
+
+ private:
+  struct Shared {
+    PostToMain post;
+    mutable std::mutex mutex;
+    mutable std::condition_variable idle;
+    std::size_t running = 0;
+  };
+
+  const CommandTable& table_;
+  std::shared_ptr<Shared> shared_;
+};
+
+}  // namespace host

@@ -1,0 +1,206 @@
+#include "app/host/src/commands/dispatcher.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <deque>
+#include <future>
+#include <mutex>
+#include <optional>
+#include <thread>
+
+namespace host {
+namespace {
+
+using namespace std::chrono_literals;
+
+// Stands in for the main loop: posted tasks queue up until the test drains them on its own
+// thread, which plays the main thread.
+class MainQueue {
+ public:
+  PostToMain poster() {
+    return [this](Task task) {
+      std::lock_guard lock(mutex_);
+      tasks_.push_back(std::move(task));
+      ready_.notify_all();
+    };
+  }
+  // Runs queued tasks on the calling thread until `done` holds or the time is up.
+  bool drain_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
+    auto deadline = std::chrono::steady_clock::now() + limit;
+    while (!done()) {
+      std::unique_lock lock(mutex_);
+      if (!ready_.wait_until(lock, deadline, [&] { return !tasks_.empty(); })) return done();
+      Task task = std::move(tasks_.front());
+      tasks_.pop_front();
+      lock.unlock();
+      task();
+    }
+    return true;
+  }
+  std::size_t queued() {
+    std::lock_guard lock(mutex_);
+    return tasks_.size();
+  }
+
+ private:
+  std::mutex mutex_;
+  std::condition_variable ready_;
+  std::deque<Task> tasks_;
+};
+
+struct Heard {
+  std::thread::id thread;
+  Outcome outcome;
+};
+
+class DispatcherTest : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    table.add(Command{"echo_key", {{"key", ArgKind::text}}, Runs::at_once,
+                      [this](const Args& args, HostState&) {
+                        ran_on = std::this_thread::get_id();
+                        return Outcome::answer(args.text("key"));
+                      }});
+    table.add(Command{"refuse_now", {}, Runs::at_once, [](const Args&, HostState&) {
+                        return Outcome::refuse("Nothing was changed.");
+                      }});
+    table.add(Command{"throws", {}, Runs::runtime, [](const Args&, HostState&) -> Outcome {
+                        throw std::runtime_error("disk gone");
+                      }});
+    // Holds every runtime call until the test opens the gate, so the test can see how many
+    // are running at the same moment.
+    table.add(Command{"slow", {{"n", ArgKind::number}}, Runs::runtime,
+                      [this](const Args& args, HostState& state) {
+                        int now = ++running;
+                        int seen = max_running.load();
+                        while (now > seen && !max_running.compare_exchange_weak(seen, now)) {
+                        }
+                        gate.wait();
+                        --running;
+                        json answer = {{"n", args.number("n")},
+                                       {"pending", state.pending_sign_in != nullptr}};
+                        return Outcome::answer(answer);
+                      }});
+  }
+
+  Deliver record() {
+    return [this](Outcome outcome) {
+      std::lock_guard lock(heard_mutex);
+      heard.push_back(Heard{std::this_thread::get_id(), std::move(outcome)});
+    };
+  }
+  std::size_t heard_count() {
+    std::lock_guard lock(heard_mutex);
+    return heard.size();
+  }
+
+  CommandTable table;
+  MainQueue main;
+  std::mutex heard_mutex;
+  std::vector<Heard> heard;
+  std::optional<std::thread::id> ran_on;
+  std::atomic<int> running{0};
+  std::atomic<int> max_running{0};
+  std::promise<void> open;
+  std::shared_future<void> gate = open.get_future().share();
+};
+
+struct RefusalCase {
+  const char* name;
+  const char* args;
+  Dispatched expected;
+  const char* refusal_contains;
+};
+
+TEST_F(DispatcherTest, RefusalsAreDeliveredOnceWithoutRunningTheCommand) {
+  const RefusalCase cases[] = {
+      {"no_such", "{}", Dispatched::unknown, "no_such"},
+      {"Echo_Key", R"({"key":"a"})", Dispatched::unknown, "Echo_Key"},  // letter case counts
+      {"package_managed", "{}", Dispatched::unknown, "package_managed"},
+      {"echo_key", "{}", Dispatched::refused, "key"},
+      {"echo_key", R"({"key":3})", Dispatched::refused, "key"},
+      {"refuse_now", "{}", Dispatched::answered, "Nothing was changed."},
+  };
+  Dispatcher dispatcher(table, main.poster());
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    heard.clear();
+    EXPECT_EQ(dispatcher.dispatch(c.name, json::parse(c.args), {}, record()), c.expected);
+    ASSERT_TRUE(main.drain_until([&] { return heard_count() == 1; }));
+    EXPECT_FALSE(heard[0].outcome.ok());
+    EXPECT_NE(heard[0].outcome.refusal().find(c.refusal_contains), std::string::npos)
+        << heard[0].outcome.refusal();
+    EXPECT_FALSE(ran_on.has_value());
+    EXPECT_EQ(main.queued(), 0u);
+  }
+}
+
+TEST_F(DispatcherTest, AtOnceRunsInsideDispatchAndAnswersThroughThePost) {
+  Dispatcher dispatcher(table, main.poster());
+  EXPECT_EQ(dispatcher.dispatch("echo_key", {{"key", "theme"}}, {}, record()),
+            Dispatched::answered);
+  EXPECT_EQ(ran_on, std::this_thread::get_id());
+  // Nothing is delivered behind the main loop's back.
+  EXPECT_EQ(heard_count(), 0u);
+  ASSERT_TRUE(main.drain_until([&] { return heard_count() == 1; }));
+  EXPECT_EQ(heard[0].outcome.value(), "theme");
+  EXPECT_EQ(heard[0].thread, std::this_thread::get_id());
+}
+
+TEST_F(DispatcherTest, RuntimeCallsRunTogetherAndAnswerOnTheMainThread) {
+  signin::PendingSignIn* pending = reinterpret_cast<signin::PendingSignIn*>(&running);
+  Dispatcher dispatcher(table, main.poster());
+  constexpr int calls = 20;
+  for (int i = 0; i < calls; ++i) {
+    EXPECT_EQ(dispatcher.dispatch("slow", {{"n", i}}, HostState{pending, nullptr}, record()),
+              Dispatched::started);
+  }
+  // All twenty are waiting at the gate together; none is queued behind another.
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (running.load() < calls && std::chrono::steady_clock::now() < deadline) {
+    std::this_thread::sleep_for(5ms);
+  }
+  EXPECT_EQ(max_running.load(), calls);
+  EXPECT_EQ(dispatcher.in_flight(), static_cast<std::size_t>(calls));
+
+  // An at once call is answered while they are all still running.
+  dispatcher.dispatch("echo_key", {{"key", "k"}}, {}, record());
+  ASSERT_TRUE(main.drain_until([&] { return heard_count() == 1; }));
+  EXPECT_EQ(heard[0].outcome.value(), "k");
+
+  open.set_value();
+  ASSERT_TRUE(main.drain_until([&] { return heard_count() == calls + 1; }));
+  EXPECT_TRUE(dispatcher.wait_idle(10s));
+  std::vector<bool> seen(calls, false);
+  for (std::size_t i = 1; i < heard.size(); ++i) {
+    ASSERT_TRUE(heard[i].outcome.ok());
+    EXPECT_EQ(heard[i].thread, std::this_thread::get_id());
+    EXPECT_TRUE(heard[i].outcome.value()["pending"].get<bool>());
+    seen[heard[i].outcome.value()["n"].get<int>()] = true;
+  }
+  EXPECT_EQ(std::count(seen.begin(), seen.end(), true), calls);
+}
+
+TEST_F(DispatcherTest, AThrowingCommandIsRefusedNotFatal) {
+  Dispatcher dispatcher(table, main.poster());
+  EXPECT_EQ(dispatcher.dispatch("throws", nullptr, {}, record()), Dispatched::started);
+  ASSERT_TRUE(main.drain_until([&] { return heard_count() == 1; }));
+  EXPECT_FALSE(heard[0].outcome.ok());
+  EXPECT_NE(heard[0].outcome.refusal().find("disk gone"), std::string::npos);
+}
+
+TEST_F(DispatcherTest, ARunningCommandOutlivesTheDispatcherAndTable) {
+  auto table_copy = std::make_unique<CommandTable>(table);
+  auto dispatcher = std::make_unique<Dispatcher>(*table_copy, main.poster());
+  dispatcher->dispatch("slow", {{"n", 1}}, {}, record());
+  dispatcher.reset();
+  table_copy.reset();
+  open.set_value();
+  ASSERT_TRUE(main.drain_until([&] { return heard_count() == 1; }));
+  EXPECT_EQ(heard[0].outcome.value()["n"], 1);
+}
+
+}  // namespace
+}  // namespace host
