@@ -1,0 +1,225 @@
+#include "components/signin/src/settings.h"
+
+#include <fcntl.h>
+#include <pwd.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <array>
+#include <cerrno>
+#include <cstdlib>
+#include <exception>
+#include <mutex>
+#include <system_error>
+
+#include "components/signin/src/atomic_write.h"
+
+namespace signin {
+
+namespace fs = std::filesystem;
+
+namespace {
+
+constexpr std::array kForgottenKeys = {"accountToken", "accountState", "accountCache",
+                                       "accountName"};
+
+// Read every call rather than through GLib, which caches the folder for the life of the
+// process; tests and a changed environment must see the current value.
+std::optional<fs::path> user_config_home() {
+  if (const char* xdg = std::getenv("XDG_CONFIG_HOME"); xdg && *xdg == '/') return fs::path(xdg);
+  if (const char* home = std::getenv("HOME"); home && *home == '/')
+    return fs::path(home) / ".config";
+  if (const passwd* entry = ::getpwuid(::getuid()); entry && entry->pw_dir && *entry->pw_dir == '/')
+    return fs::path(entry->pw_dir) / ".config";
+  return std::nullopt;
+}
+
+enum class ReadState { missing, object, unreadable };
+
+struct ReadResult {
+  ReadState state;
+  json value;  // an object when state is object, else {}
+};
+
+ReadResult read_file(const fs::path& path) {
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) {
+    return {errno == ENOENT ? ReadState::missing : ReadState::unreadable, json::object()};
+  }
+  std::string bytes;
+  char buffer[8192];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      ::close(fd);
+      return {ReadState::unreadable, json::object()};
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  // The parser refuses strings that are not UTF-8, so such a file reads as unreadable too.
+  json parsed = json::parse(bytes, nullptr, /*allow_exceptions=*/false);
+  if (parsed.is_discarded() || !parsed.is_object()) return {ReadState::unreadable, json::object()};
+  return {ReadState::object, std::move(parsed)};
+}
+
+// A file that exists but cannot be used (often a hand edit with a syntax error) is about to
+// be replaced; keep what it held beside it so the person can still recover it.
+std::optional<std::string> keep_unreadable_aside(const fs::path& path) {
+  fs::path aside = path;
+  aside += ".unreadable";
+  const fs::path staging = next_temporary_path(aside);
+  if (::link(path.c_str(), staging.c_str()) == 0) {
+    ::chmod(staging.c_str(), 0600);
+    if (::rename(staging.c_str(), aside.c_str()) == 0) return std::nullopt;
+    int error = errno;
+    ::unlink(staging.c_str());
+    return std::generic_category().message(error);
+  }
+  // No hard links on this file system: copy the bytes instead, when they can be read.
+  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  if (fd < 0) return std::generic_category().message(errno);
+  std::string bytes;
+  char buffer[8192];
+  for (;;) {
+    ssize_t n = ::read(fd, buffer, sizeof buffer);
+    if (n < 0) {
+      if (errno == EINTR) continue;
+      int error = errno;
+      ::close(fd);
+      return std::generic_category().message(error);
+    }
+    if (n == 0) break;
+    bytes.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  return write_file_atomically(aside, bytes, staging);
+}
+
+}  // namespace
+
+std::optional<fs::path> config_dir(std::string* error) {
+  std::optional<fs::path> base = user_config_home();
+  if (!base) {
+    if (error) *error = "Failed to resolve app config dir: unknown path";
+    return std::nullopt;
+  }
+  fs::path dir = *base / kAppIdentifier;
+  std::error_code ec;
+  fs::create_directories(dir, ec);
+  if (ec) {
+    if (error) *error = "Failed to create app config dir: " + ec.message();
+    return std::nullopt;
+  }
+  return dir;
+}
+
+std::optional<fs::path> settings_path(std::string* error) {
+  std::optional<fs::path> dir = config_dir(error);
+  if (!dir) return std::nullopt;
+  return *dir / "settings.json";
+}
+
+json read_at(const fs::path& path) { return read_file(path).value; }
+
+json read() {
+  std::optional<fs::path> path = settings_path();
+  return path ? read_at(*path) : json::object();
+}
+
+json get(std::string_view key) {
+  json settings = read();
+  auto found = settings.find(std::string(key));
+  return found == settings.end() ? json(nullptr) : *found;
+}
+
+std::optional<std::string> update_at(const fs::path& path,
+                                     const std::function<void(json&)>& change) {
+  // One lock for every write of the process, so each read-change-write cycle is whole.
+  // A std::mutex is never left poisoned: the guard releases it on every way out.
+  static std::mutex writing;
+  std::lock_guard<std::mutex> hold(writing);
+
+  ReadResult current = read_file(path);
+  if (current.state == ReadState::unreadable) {
+    if (auto error = keep_unreadable_aside(path)) {
+      return "The settings file could not be read and could not be kept aside, so nothing "
+             "was changed: " + *error;
+    }
+  }
+
+  std::string bytes;
+  try {
+    change(current.value);
+    // The default object keeps its members in byte order at every depth.
+    bytes = current.value.dump(2);
+  } catch (const std::exception& failure) {
+    return std::string(failure.what());
+  }
+  return write_file_atomically(path, bytes);
+}
+
+std::optional<std::string> set_at(const fs::path& path, std::string_view key,
+                                  const json& value) {
+  return update_at(path, [&](json& settings) {
+    if (value.is_null()) {
+      settings.erase(std::string(key));
+    } else {
+      settings[std::string(key)] = value;
+    }
+  });
+}
+
+std::optional<std::string> set(std::string_view key, const json& value) {
+  std::string error;
+  std::optional<fs::path> path = settings_path(&error);
+  if (!path) return error;
+  return set_at(*path, key, value);
+}
+
+std::optional<std::string> forget_at(const fs::path& path) {
+  return update_at(path, [](json& settings) {
+    for (const char* key : kForgottenKeys) settings.erase(key);
+  });
+}
+
+std::optional<std::string> forget() {
+  std::string error;
+  std::optional<fs::path> path = settings_path(&error);
+  if (!path) return error;
+  return forget_at(*path);
+}
+
+namespace {
+
+bool is_preference_key(std::string_view key) {
+  constexpr std::string_view prefix = "ui.";
+  if (key.substr(0, prefix.size()) != prefix) return false;
+  std::string_view name = key.substr(prefix.size());
+  if (name.empty() || name.size() > 64) return false;
+  for (char c : name) {
+    bool ok = (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') ||
+              c == '.' || c == '_' || c == '-';
+    if (!ok) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+bool window_may_write(std::string_view key) {
+  constexpr std::array<std::string_view, 6> named = {"uiTheme",     "titlebar",     "viewPrefs",
+                                                     "accountName", "accountState", "accountCache"};
+  for (std::string_view k : named) {
+    if (key == k) return true;
+  }
+  return is_preference_key(key);
+}
+
+bool window_may_read(std::string_view key) {
+  return key == "accountSite" || window_may_write(key);
+}
+
+}  // namespace signin
