@@ -1,0 +1,120 @@
+// What the inspector's form shows, what a save would send, and the save itself.
+
+import { changedFields, dateTimeInputValue, formatDueDate, statusLabels } from "../core.js";
+
+export const PRIORITY_NAMES = Object.freeze(["Lowest", "Low", "Normal", "High", "Highest"]);
+export const BLANK_TITLE = "Give the task a title";
+
+function textOr(value, fallback = "") {
+  return value === undefined || value === null ? fallback : value;
+}
+
+// The form's values for the item as saved.
+export function savedValues(item) {
+  const saved = item || {};
+  return {
+    titleMarkdown: textOr(saved.titleMarkdown),
+    descriptionMarkdown: textOr(saved.descriptionMarkdown),
+    status: saved.status,
+    statusReason: textOr(saved.statusReason),
+    percentComplete: textOr(saved.percentComplete),
+    priority: textOr(saved.priority, 2),
+    dueAt: dateTimeInputValue(saved.dueAt),
+    flagged: Boolean(saved.flagged),
+  };
+}
+
+export function formValues(item, drafts) {
+  const draft = drafts && item ? drafts.get(item.itemId) : null;
+  return { ...savedValues(item), ...(draft ? draft.fields : {}) };
+}
+
+export function pendingChanges(item, drafts) {
+  return changedFields(item, formValues(item, drafts));
+}
+
+export function isDirty(item, drafts) {
+  return Object.keys(pendingChanges(item, drafts)).length > 0;
+}
+
+function priorityPhrase(priority) {
+  const name = Number.isInteger(priority) ? PRIORITY_NAMES[priority] : undefined;
+  return `${name || priority} priority`;
+}
+
+function statePhrase(item) {
+  const parts = [statusLabels[item.status] || statusLabels.todo];
+  if (item.percentComplete !== null && item.percentComplete !== undefined && item.percentComplete !== "") {
+    parts.push(`${item.percentComplete}%`);
+  }
+  if (item.statusReason) parts.push(item.statusReason);
+  return parts.join(", ");
+}
+
+// What the stale groups hold now, one phrase per group, so that a conflict says what changed
+// and not only that it did.
+export function nowSaying(item, groups) {
+  if (!item) return [];
+  const phrases = [];
+  for (const group of Array.isArray(groups) ? groups : []) {
+    switch (group) {
+      case "state":
+        phrases.push(statePhrase(item));
+        break;
+      case "title":
+        phrases.push(`title "${textOr(item.titleMarkdown)}"`);
+        break;
+      case "description":
+        phrases.push("the notes were edited");
+        break;
+      case "flag":
+        phrases.push(item.flagged ? "flagged" : "not flagged");
+        break;
+      case "priority":
+        phrases.push(priorityPhrase(item.priority));
+        break;
+      case "dueDate": {
+        const due = item.dueAt ? formatDueDate(item.dueAt) : "";
+        phrases.push(due ? `due ${due}` : "no due date");
+        break;
+      }
+      default:
+        break;
+    }
+  }
+  return phrases;
+}
+
+export async function saveDraft({ item, drafts, actions, current = () => item }) {
+  const values = formValues(item, drafts);
+  if (!String(textOr(values.titleMarkdown)).trim()) {
+    return { state: "invalid", message: BLANK_TITLE };
+  }
+  const changes = changedFields(item, values);
+  const sentFields = Object.keys(changes);
+  if (sentFields.length === 0) return { state: "none" };
+
+  const draft = drafts ? drafts.get(item.itemId) : null;
+  const versions = draft ? draft.versions : item.fieldVersions;
+  const result = await actions.patchItem(item, changes, { versions });
+
+  if (result && result.conflict) {
+    const now = current();
+    if (now && drafts) drafts.rebase(now);
+    return {
+      state: "conflict",
+      fields: result.conflict.fields,
+      now: now ? nowSaying(now, result.conflict.groups) : [],
+    };
+  }
+
+  const saved = result ? result.item : null;
+  if (drafts) {
+    // The values as typed, not as sent: a field typed into again while the request was out
+    // no longer matches and stays in the draft.
+    const typed = {};
+    for (const field of sentFields) typed[field] = values[field];
+    drafts.settle(item.itemId, typed, saved ? saved.fieldVersions : undefined);
+  }
+  return { state: "saved", item: saved, linkedSaved: Boolean(result && result.linkedSaved) };
+}
