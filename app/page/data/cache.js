@@ -1,0 +1,205 @@
+// The kept copy: one entry holding the last good read of boards, categories
+// and items, so that a window opened with no connection shows something at
+// once. Where the text is stored is the platform backend's business; this
+// module owns what is in it, when it is written and when it may be shown.
+
+export const CACHE_FORMAT = 1;
+export const TOUCH_EVERY_MS = 60000;
+export const MAX_ENTRY_CHARS = 48 * 1024 * 1024;
+export const OFFLINE_LIMIT_MS = 30 * 24 * 60 * 60 * 1000;
+
+function isPlainObject(value) {
+  return value !== null && typeof value === "object" && !Array.isArray(value);
+}
+
+function readsAsTime(value) {
+  return typeof value === "string" && value !== "" && !Number.isNaN(Date.parse(value));
+}
+
+function itemEntries(itemsByBoard) {
+  if (!itemsByBoard) return [];
+  if (itemsByBoard instanceof Map) return [...itemsByBoard.entries()];
+  return Object.entries(itemsByBoard);
+}
+
+// The same signature sync takes of a data set, so that an unchanged read is
+// recognised whichever of the two produced it.
+function signatureOf(boards, categories, itemsByBoard) {
+  return JSON.stringify([boards || [], categories || [], itemEntries(itemsByBoard)]);
+}
+
+function validData(data) {
+  if (!isPlainObject(data)) return false;
+  if (!Array.isArray(data.boards) || !Array.isArray(data.categories)) return false;
+  if (!isPlainObject(data.itemsByBoard)) return false;
+  if (!data.boards.every((board) => isPlainObject(board) && typeof board.boardId === "string")) return false;
+  if (!data.categories.every(isPlainObject)) return false;
+  return Object.values(data.itemsByBoard).every((items) => Array.isArray(items) && items.every(isPlainObject));
+}
+
+export function parseEntry(text) {
+  let value;
+  try {
+    value = JSON.parse(text);
+  } catch {
+    return { reason: "corrupt" };
+  }
+  if (!isPlainObject(value)) return { reason: "corrupt" };
+  const { format } = value;
+  if (!Number.isInteger(format) || format < CACHE_FORMAT) return { reason: "older" };
+  if (format > CACHE_FORMAT) return { reason: "newer" };
+  if (!readsAsTime(value.savedAt) || !validData(value.data)) return { reason: "corrupt" };
+  return {
+    entry: {
+      format,
+      accountId: typeof value.accountId === "string" ? value.accountId : "",
+      savedAt: value.savedAt,
+      checkedAt: readsAsTime(value.checkedAt) ? value.checkedAt : value.savedAt,
+      data: {
+        boards: value.data.boards,
+        categories: value.data.categories,
+        itemsByBoard: value.data.itemsByBoard,
+      },
+    },
+  };
+}
+
+export function dataOf(entry) {
+  return {
+    boards: entry.data.boards,
+    categories: entry.data.categories,
+    itemsByBoard: new Map(itemEntries(entry.data.itemsByBoard)),
+  };
+}
+
+export function createDataCache({ backend = null, now = () => Date.now() } = {}) {
+  let stored = null;
+  let storedSignature = "";
+  let lastWriteAt = 0;
+  let open = true;
+  let tail = Promise.resolve();
+
+  const limit = () => (backend && backend.maxChars > 0 ? backend.maxChars : MAX_ENTRY_CHARS);
+
+  // One writer at a time, in the order asked; a failed task never stops the
+  // ones behind it, so a clear is never overtaken by an earlier save.
+  function enqueue(task) {
+    const run = tail.then(task, task);
+    tail = run.catch(() => {});
+    return run;
+  }
+
+  async function remove() {
+    stored = null;
+    storedSignature = "";
+    try {
+      await backend.clear();
+    } catch {
+      // Nothing more can be done; the next load meets whatever is left.
+    }
+  }
+
+  async function load() {
+    if (!backend) return { status: "none", reason: "unavailable" };
+    let text;
+    try {
+      text = await backend.read();
+    } catch {
+      return { status: "none", reason: "unreadable" };
+    }
+    if (text === null || text === undefined || text === "") return { status: "none", reason: "empty" };
+    const parsed = typeof text !== "string" || text.length > limit() ? { reason: "corrupt" } : parseEntry(text);
+    if (!parsed.entry) {
+      await enqueue(remove);
+      return { status: "none", reason: parsed.reason };
+    }
+    stored = parsed.entry;
+    const data = dataOf(stored);
+    storedSignature = signatureOf(data.boards, data.categories, data.itemsByBoard);
+    lastWriteAt = now();
+    return { status: "ready", entry: stored };
+  }
+
+  function fresh(candidate = stored) {
+    if (!candidate || !readsAsTime(candidate.checkedAt)) return false;
+    return now() - Date.parse(candidate.checkedAt) <= OFFLINE_LIMIT_MS;
+  }
+
+  async function begin() {
+    if (!backend || typeof backend.begin !== "function") return;
+    try {
+      await backend.begin();
+    } catch {
+      // The write that follows will be refused, which counts as a failed save.
+    }
+  }
+
+  function save({ accountId = "", boards = [], categories = [], itemsByBoard = {} } = {}) {
+    if (!backend || !open) return Promise.resolve(false);
+    const account = accountId === null || accountId === undefined ? "" : String(accountId);
+    if (backend.needsAccount && !account) return Promise.resolve(false);
+    const signature = signatureOf(boards, categories, itemsByBoard);
+    const sameRead = stored !== null && signature === storedSignature && account === stored.accountId;
+    const at = now();
+    if (sameRead && at - lastWriteAt < TOUCH_EVERY_MS) return Promise.resolve(false);
+    const stamp = new Date(at).toISOString();
+    const entry = {
+      format: CACHE_FORMAT,
+      accountId: account,
+      savedAt: sameRead ? stored.savedAt : stamp,
+      checkedAt: stamp,
+      data: { boards, categories, itemsByBoard: Object.fromEntries(itemEntries(itemsByBoard)) },
+    };
+    return enqueue(async () => {
+      if (!open) return false;
+      const text = JSON.stringify(entry);
+      if (text.length > limit()) {
+        await remove();
+        return false;
+      }
+      try {
+        await backend.write(text);
+      } catch {
+        await remove();
+        return false;
+      }
+      stored = entry;
+      storedSignature = signature;
+      lastWriteAt = at;
+      return true;
+    });
+  }
+
+  function clear() {
+    open = false;
+    if (!backend) {
+      stored = null;
+      storedSignature = "";
+      return Promise.resolve();
+    }
+    return enqueue(remove);
+  }
+
+  function forget() {
+    if (!backend) {
+      stored = null;
+      storedSignature = "";
+      return Promise.resolve();
+    }
+    return enqueue(remove);
+  }
+
+  function allow() {
+    open = true;
+  }
+
+  function accountId() {
+    return stored ? stored.accountId : "";
+  }
+
+  function has() {
+    return stored !== null;
+  }
+
+  return { load, fresh, begin, save, clear, forget, allow, accountId, has };
+}
