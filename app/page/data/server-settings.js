@@ -1,0 +1,69 @@
+// The settings the server keeps for the signed-in account: today only whether
+// idle boards are archived automatically. A change shows at once and goes back,
+// with a message, when the server refuses it.
+
+import { paths } from "./api.js";
+
+const READ_FAILED = "The setting could not be read.";
+const SAVE_FAILED = "The setting could not be saved.";
+
+const messageOf = (error, fallback) =>
+  (typeof error?.message === "string" && error.message.trim() ? error.message : fallback);
+
+export function createServerSettings({ transport, features = null, onChange = () => {} } = {}) {
+  const entry = { status: "idle", autoArchiveBoards: true, error: "" };
+  let reading = false;
+
+  async function read() {
+    if (reading) return;
+    reading = true;
+    entry.status = "loading";
+    try {
+      const answer = await transport.request(paths.settings());
+      entry.autoArchiveBoards = answer?.autoArchiveBoards !== false;
+      entry.status = "ready";
+      entry.error = "";
+    } catch (error) {
+      if (features?.missing?.("settings", error)) {
+        entry.status = "unavailable";
+        entry.error = "";
+      } else {
+        entry.status = "error";
+        entry.error = messageOf(error, READ_FAILED);
+      }
+    } finally {
+      reading = false;
+    }
+    onChange();
+  }
+
+  function state() {
+    return entry;
+  }
+
+  function ensure() {
+    if (entry.status === "idle" || entry.status === "error") read();
+    return entry;
+  }
+
+  async function setAutoArchive(value) {
+    const before = entry.autoArchiveBoards;
+    const wanted = Boolean(value);
+    entry.autoArchiveBoards = wanted;
+    entry.error = "";
+    onChange();
+    try {
+      const answer = await transport.request(paths.settings(), {
+        method: "PATCH",
+        body: { autoArchiveBoards: wanted },
+      });
+      entry.autoArchiveBoards = answer?.autoArchiveBoards !== false;
+    } catch (error) {
+      entry.autoArchiveBoards = before;
+      entry.error = messageOf(error, SAVE_FAILED);
+    }
+    onChange();
+  }
+
+  return { state, ensure, setAutoArchive };
+}

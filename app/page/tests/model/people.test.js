@@ -1,0 +1,122 @@
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import { teamModel, filterTeam, latestEventBy, emptyCounts } from "../../model/people.js";
+
+let seq = 0;
+const task = (status, creator, extra = {}) => ({ itemId: `i${++seq}`, kind: "task", status, creator, ...extra });
+
+const people = [
+  {
+    accountId: "1", account: "ada", role: "moderator", lastActivityAt: "2026-10-01T10:00:00Z",
+    overrides: [{ name: "Scout", lastActivityAt: "2026-10-05T09:00:00Z" }],
+  },
+  { accountId: "2", account: "ben", lastActivityAt: null, overrides: [] },
+];
+
+test("teamModel counts tasks by creator, folds overrides into their account and keeps members first", () => {
+  const items = [
+    task("todo", { accountId: "1", account: "ada", override: "" }),
+    task("blocked", { accountId: "1", account: "ada", override: "Bot" }),
+    task("done", { accountId: "1", account: "ADA", override: "bot" }),
+    task("failed", { accountId: "9", account: "zoe", override: "" }),
+    { itemId: "n1", kind: "note", status: "todo", creator: { accountId: "2", account: "ben" } },
+    task("cancelled", null),
+    // An older server names the creator only by text; matched by name whatever the case.
+    { itemId: "old", kind: "task", status: "inprogress", createdBy: "BEN" },
+  ];
+  const model = teamModel(people, items);
+
+  assert.deepEqual(model.accounts.map((a) => [a.key, a.member, a.role]), [
+    ["a:1", true, "moderator"],
+    ["a:2", true, "member"],
+    ["a:9", false, "member"],
+  ]);
+  const [ada, ben, zoe] = model.accounts;
+  // Active covers blocked and failed; done is done alone; notes count nowhere.
+  assert.deepEqual(ada.counts, { active: 2, blocked: 1, failed: 0, done: 1 });
+  assert.deepEqual(ben.counts, { active: 1, blocked: 0, failed: 0, done: 0 });
+  assert.deepEqual(zoe.counts, { active: 1, blocked: 0, failed: 1, done: 0 });
+  assert.equal(zoe.lastActivityAt, null, "creating a task is not activity");
+  assert.deepEqual(zoe.overrides, []);
+
+  // Bot and bot are one override row, named as first seen, after the server's own.
+  assert.deepEqual(ada.overrides.map((o) => [o.key, o.name, o.lastActivityAt]), [
+    ["o:1:scout", "Scout", "2026-10-05T09:00:00Z"],
+    ["o:1:bot", "Bot", null],
+  ]);
+  assert.deepEqual(ada.overrides[1].counts, { active: 1, blocked: 1, failed: 0, done: 1 });
+  assert.equal(ada.lastActivityAt, "2026-10-05T09:00:00Z", "an override's newer event counts for the account");
+  assert.equal(model.accountCount, 3);
+  assert.equal(model.overrideCount, 2);
+});
+
+test("teamModel matches by id when both sides have one, else by name ignoring case", () => {
+  const members = [
+    { accountId: "1", account: "sam" },
+    { account: "Kim" },
+  ];
+  const items = [
+    // Same name as the first member but another id: a different person.
+    task("todo", { accountId: "5", account: "sam" }),
+    // Renamed since, but the id still matches.
+    task("todo", { accountId: "1", account: "samuel" }),
+    // The row has no id, so the name decides.
+    task("todo", { accountId: "3", account: "kim" }),
+  ];
+  const { accounts } = teamModel(members, items);
+  assert.deepEqual(accounts.map((a) => [a.key, a.counts.active, a.member]), [
+    ["a:1", 1, true],
+    ["a:Kim", 1, true],
+    ["a:5", 1, false],
+  ]);
+});
+
+test("teamModel keeps a missing time from winning and leaves people's own fields alone", () => {
+  const { accounts } = teamModel(
+    [{ accountId: "1", account: "ada", lastActivityAt: "2026-10-02T00:00:00Z", overrides: [{ name: "x", lastActivityAt: null }] },
+      { accountId: "2", account: "ben", member: false, overrides: [{ name: "y", lastActivityAt: "2026-09-01T00:00:00Z" }] }],
+    [],
+  );
+  assert.equal(accounts[0].lastActivityAt, "2026-10-02T00:00:00Z");
+  assert.equal(accounts[1].lastActivityAt, "2026-09-01T00:00:00Z");
+  assert.equal(accounts[1].member, false);
+  assert.deepEqual(accounts[0].counts, emptyCounts());
+});
+
+test("filterTeam", async (t) => {
+  const { accounts } = teamModel(
+    [{ accountId: "1", account: "Ada", overrides: [{ name: "Scout" }, { name: "Builder" }] },
+      { accountId: "2", account: "Ben", overrides: [{ name: "Ada's helper" }] },
+      { accountId: "3", account: "Chloe", overrides: [] }],
+    [],
+  );
+  const rows = [
+    // query, expected [account, overrides] pairs
+    ["", [["Ada", ["Scout", "Builder"]], ["Ben", ["Ada's helper"]], ["Chloe", []]]],
+    ["  ADA ", [["Ada", ["Scout", "Builder"]], ["Ben", ["Ada's helper"]]]],
+    ["scout", [["Ada", ["Scout"]]]],
+    ["chl", [["Chloe", []]]],
+    ["nobody", []],
+  ];
+  for (const [query, expected] of rows) {
+    await t.test(JSON.stringify(query), () => {
+      const got = filterTeam(accounts, query).map((a) => [a.account, a.overrides.map((o) => o.name)]);
+      assert.deepEqual(got, expected);
+    });
+  }
+  assert.equal(accounts[0].overrides.length, 2, "filtering leaves the model untouched");
+});
+
+test("latestEventBy picks the newest event by an identity", () => {
+  const events = [
+    { id: 1, at: "2026-10-01T10:00:00Z", actor: { account: "ada", override: "" } },
+    { id: 2, at: "2026-10-03T10:00:00Z", actor: { account: "ADA", override: "Bot" } },
+    { id: 3, at: "2026-10-03T10:00:00Z", actor: { account: "ada", override: "bot" } },
+    { id: 4, at: "2026-10-09T10:00:00Z", actor: { account: "ben", override: "" } },
+    { id: 5, at: "2026-10-02T10:00:00Z", actor: null, source: "system" },
+  ];
+  assert.equal(latestEventBy(events, { account: "Ada" }).id, 2, "any override counts for the account; a tie keeps the first");
+  assert.equal(latestEventBy(events, { account: "ada", override: "BOT" }).id, 2);
+  assert.equal(latestEventBy(events, { account: "ada", override: "Scout" }), null);
+  assert.equal(latestEventBy([], { account: "ada" }), null);
+});
