@@ -1,0 +1,128 @@
+import { test } from "node:test";
+import assert from "node:assert/strict";
+import {
+  recencyMap, isStale, reasonOf, attentionKind, attentionList, interleaveByKind, attentionDetail,
+  dueWords, NO_REASON,
+} from "../../model/attention.js";
+
+const NOW = new Date("2026-10-28T12:00:00Z");
+const ago = (hours) => new Date(NOW.getTime() - hours * 3600000).toISOString();
+const task = (itemId, extra = {}) => ({ itemId, kind: "task", status: "todo", parentId: null, updatedAt: ago(1), ...extra });
+
+test("recency climbs from the newest descendant", () => {
+  const items = [
+    task("p", { updatedAt: ago(24 * 7), updatedBy: { account: "Old" } }),
+    task("c", { parentId: "p", updatedAt: ago(1), updatedBy: { account: "New" } }),
+    task("g", { parentId: "c", updatedAt: ago(2), updatedBy: { account: "Grand" } }),
+    task("q", { updatedAt: undefined, createdAt: ago(5) }),
+    task("r", { updatedAt: undefined }),
+    task("orphan", { parentId: "gone", updatedAt: ago(3) }),
+    task("tie", { updatedAt: ago(4), updatedBy: { account: "First" } }),
+    task("tiechild", { parentId: "tie", updatedAt: ago(4), updatedBy: { account: "Second" } }),
+  ];
+  const map = recencyMap(items);
+  assert.deepEqual(map.get("p"), { at: ago(1), by: { account: "New" } });
+  assert.deepEqual(map.get("c"), { at: ago(1), by: { account: "New" } });
+  assert.deepEqual(map.get("q"), { at: ago(5), by: null });
+  assert.deepEqual(map.get("r"), { at: null, by: null });
+  assert.equal(map.get("orphan").at, ago(3));
+  assert.equal(map.get("tie").by.account, "First");
+  assert.equal(isStale(items[0], map, NOW), false);
+  assert.equal(isStale(items[0], map.get("p"), NOW), false);
+  assert.equal(isStale(items[0], null, NOW), true, "falls back to its own updatedAt");
+});
+
+test("recencyMap survives a parent cycle", () => {
+  const map = recencyMap([task("a", { parentId: "b" }), task("b", { parentId: "a" })]);
+  assert.equal(map.size, 2);
+});
+
+test("stale and attention kinds", () => {
+  const cases = [
+    // item, kind, stale
+    [task("a", { updatedAt: ago(72) }), "stale", true],
+    [task("a", { updatedAt: ago(71.9) }), null, false],
+    [task("a", { status: "paused", updatedAt: ago(100) }), "stale", true],
+    [task("a", { status: "failed", updatedAt: ago(100), dueAt: ago(50) }), "failed", false],
+    [task("a", { status: "done", updatedAt: ago(100), dueAt: ago(50) }), null, false],
+    [task("a", { status: "blocked", dueAt: ago(1) }), "blocked", false],
+    [task("a", { dueAt: ago(1), updatedAt: ago(100) }), "overdue", true],
+    [{ itemId: "n", kind: "note", status: "blocked", updatedAt: ago(100) }, null, false],
+    [task("a", { updatedAt: null, createdAt: null }), null, false],
+  ];
+  for (const [item, kind, stale] of cases) {
+    const map = recencyMap([item]);
+    assert.equal(attentionKind(item, map, NOW), kind, JSON.stringify(item));
+    assert.equal(isStale(item, map, NOW), stale, JSON.stringify(item));
+  }
+  assert.equal(reasonOf({ statusReason: "  waiting  " }), "waiting");
+  assert.equal(reasonOf({ statusReason: "  " }), NO_REASON);
+  assert.equal(reasonOf({}), NO_REASON);
+});
+
+test("attentionList orders by kind, then within each kind", () => {
+  const items = [
+    task("stale-new", { updatedAt: ago(80) }),
+    task("blocked-old", { status: "blocked", updatedAt: ago(10), statusReason: " waiting " }),
+    task("over-late", { dueAt: ago(2) }),
+    task("failed", { status: "failed", updatedAt: ago(5) }),
+    task("blocked-new", { status: "blocked", updatedAt: ago(1), dueAt: ago(3) }),
+    task("stale-old", { updatedAt: ago(200), updatedBy: { account: " Ann ", override: "" } }),
+    task("over-early", { dueAt: ago(30) }),
+    task("fine"),
+  ];
+  const board = { boardId: "b" };
+  const list = attentionList(items, { now: NOW, boardOf: () => board });
+  assert.deepEqual(list.map((entry) => entry.item.itemId),
+    ["blocked-new", "blocked-old", "failed", "over-early", "over-late", "stale-old", "stale-new"]);
+  const [blockedNew, blockedOld, failed] = list;
+  assert.equal(blockedNew.overdue, true);
+  assert.equal(blockedNew.reason, NO_REASON);
+  assert.equal(blockedOld.reason, "waiting");
+  assert.equal(failed.overdue, false);
+  assert.equal(list[3].reason, "");
+  assert.equal(list[5].board, board);
+  assert.deepEqual(list[5].by, { account: "Ann", override: "" });
+  assert.equal(attentionList(items.slice(0, 1), { now: NOW })[0].board, null);
+});
+
+test("interleaveByKind takes one of each kind in turn", () => {
+  const entries = ["blocked", "blocked", "blocked", "stale", "overdue", "stale"].map((kind, n) => ({ kind, n }));
+  assert.deepEqual(interleaveByKind(entries).map((entry) => entry.n), [0, 4, 3, 1, 5, 2]);
+  const list = attentionList([
+    task("b1", { status: "blocked" }), task("b2", { status: "blocked" }), task("b3", { status: "blocked" }),
+    task("s", { updatedAt: ago(100) }),
+  ], { now: NOW });
+  assert.deepEqual(interleaveByKind(list).slice(0, 2).map((entry) => entry.kind), ["blocked", "stale"]);
+  assert.deepEqual(interleaveByKind([]), []);
+});
+
+test("dueWords counts calendar days in the local zone", () => {
+  const now = new Date(2026, 9, 28, 0, 30); // half past midnight, local
+  const cases = [
+    [new Date(2026, 9, 28, 0, 5), "today"],
+    [new Date(2026, 9, 28, 23, 59), "today"],
+    [new Date(2026, 9, 27, 23, 0), "yesterday"], // ninety minutes ago
+    [new Date(2026, 9, 27, 0, 0), "yesterday"],
+    [new Date(2026, 9, 25, 12, 0), "3 days ago"],
+    [new Date(2026, 9, 29, 1, 0), "29 Oct"],
+    [new Date(2027, 0, 2, 1, 0), "2 Jan"],
+  ];
+  for (const [due, expected] of cases) assert.equal(dueWords(due.toISOString(), now), expected, due.toString());
+  assert.equal(dueWords("nonsense", now), "");
+});
+
+test("attentionDetail", () => {
+  const now = new Date(2026, 9, 28, 12, 0);
+  const hoursAgo = (hours) => new Date(now.getTime() - hours * 3600000).toISOString();
+  const cases = [
+    [{ kind: "blocked", reason: "waiting", item: {} }, "waiting"],
+    [{ kind: "failed", reason: "", item: { statusReason: "" } }, NO_REASON],
+    [{ kind: "overdue", item: { dueAt: new Date(2026, 9, 27, 18, 0).toISOString() } }, "Due yesterday"],
+    [{ kind: "overdue", item: { dueAt: null } }, "Overdue"],
+    [{ kind: "stale", at: hoursAgo(10 * 24 + 20), item: {} }, "No update for 10 days"],
+    [{ kind: "stale", at: hoursAgo(3 * 24 + 5), item: {} }, "No update for 3 days"],
+    [{ kind: "stale", at: hoursAgo(1), item: {} }, "No update for 3 days"],
+  ];
+  for (const [entry, expected] of cases) assert.equal(attentionDetail(entry, now), expected, entry.kind);
+});
