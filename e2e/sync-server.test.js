@@ -1,0 +1,202 @@
+// Sync and the item actions of the page, through the browser transport with Node's fetch and
+// a web session, against a real local suite server on loopback.
+
+import { describe, it, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { existsSync } from "node:fs";
+import { fileURLToPath } from "node:url";
+import path from "node:path";
+
+import { createStore, boardById, itemsOf, categoriesOf } from "../app/page/data/store.js";
+import { createTransport, archivedGuard, GUARD_MESSAGE } from "../app/page/data/transport.js";
+import { createSync } from "../app/page/data/sync.js";
+import { createFeatures } from "../app/page/data/features.js";
+import { createItemActions } from "../app/page/data/items.js";
+import { createPeopleLoader } from "../app/page/data/people.js";
+import { createReportLoader } from "../app/page/data/reports.js";
+import { teamModel } from "../app/page/model/people.js";
+
+const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
+const binary = process.env.EVRIN_SUITE_SERVER || path.join(root, "build", "server", "suite-server");
+
+const settle = () => new Promise((resolve) => setImmediate(resolve));
+
+// The page as one person sees it: store, browser transport, sync and actions, with Node's
+// fetch standing in for the browser's (same origin, the session cookie sent along).
+function pageFor(server, session, { guardBoard = null } = {}) {
+  const sent = [];
+  const fetchImpl = (url, init = {}) => {
+    sent.push(`${init.method ?? "GET"} ${url}`);
+    return fetch(new URL(url, server.url), { ...init, headers: { ...init.headers, Cookie: session.cookie } });
+  };
+  const store = createStore();
+  const guard = guardBoard ? archivedGuard(() => boardById(store.state, guardBoard())) : undefined;
+  const transport = createTransport({ fetchImpl, cookie: () => session.cookie, guard, knownOffline: () => store.state.offline });
+  const features = createFeatures(store);
+  const sync = createSync({
+    transport,
+    store,
+    settings: { get: (key) => ({ autoRefresh: false, refreshSeconds: 5 })[key] },
+    timers: null,
+    cache: null,
+  });
+  const actions = createItemActions({ transport, store, sync, features });
+  let dataEvents = 0;
+  store.subscribe("data", () => { dataEvents += 1; });
+  const toasts = [];
+  store.subscribe("toast", (state) => toasts.push(state.toast?.text));
+  return { store, transport, features, sync, actions, sent, toasts, dataEvents: () => dataEvents };
+}
+
+const tasksOf = (page, boardId) => itemsOf(page.store.state, boardId).filter((item) => item.kind !== "note");
+const findItem = (page, boardId, itemId) => itemsOf(page.store.state, boardId).find((item) => item.itemId === itemId);
+
+describe("sync and item actions against the local suite server", () => {
+  let server;
+  let ada;
+  let ben;
+  let shared;
+
+  before(async () => {
+    if (!existsSync(binary)) {
+      throw new Error(`The suite server is not built: ${binary} is missing. Build it first (./test builds everything), or point EVRIN_SUITE_SERVER at a built binary.`);
+    }
+    let support;
+    try {
+      support = await import("./support/suite-server.js");
+    } catch (error) {
+      throw new Error(`The suite server helper e2e/support/suite-server.js could not be loaded: ${error.message}`);
+    }
+    server = await support.startSuiteServer({ demo: true });
+    ada = pageFor(server, await support.webSession(server.url, "ada"));
+    ben = pageFor(server, await support.webSession(server.url, "ben"));
+  });
+
+  after(async () => {
+    await server?.stop();
+  });
+
+  it("first load shows every active board's items and goes live", async () => {
+    await ada.sync.load();
+    const { state } = ada.store;
+    assert.equal(state.ready, true);
+    assert.equal(state.offline, false);
+    assert.deepEqual(state.connection, { kind: "online", text: "Live" });
+    assert.ok(state.boards.some((board) => board.title === "Current"), "every account has a Current board");
+    const active = state.boards.filter((board) => !board.archivedAt).map((board) => String(board.boardId));
+    assert.deepEqual([...state.itemsByBoard.keys()].map(String), active);
+    for (const [boardId, items] of state.itemsByBoard) {
+      for (const item of items) assert.equal(String(item.boardId), String(boardId));
+    }
+    assert.ok(state.refreshedAt, "a good read moves the refresh time");
+  });
+
+  it("sees a change made by another account on the next poll, and nothing on an unchanged one", async () => {
+    await ben.sync.load();
+    const adaBoards = new Set(ada.store.state.boards.map((board) => String(board.boardId)));
+    shared = ben.store.state.boards.find((board) => !board.archivedAt && adaBoards.has(String(board.boardId))
+      && tasksOf(ben, board.boardId).length > 0);
+    assert.ok(shared, "the demo data has an active board shared by ada and ben with tasks on it");
+
+    const before = ada.dataEvents();
+    await ada.sync.poll({ force: true });
+    assert.equal(ada.dataEvents(), before, "an unchanged poll emits nothing");
+
+    const target = tasksOf(ben, shared.boardId)[0];
+    const adaCopy = findItem(ada, shared.boardId, target.itemId);
+    const title = `Changed by ben ${Date.now()}`;
+    const saved = await ben.actions.patchItem(target, { titleMarkdown: title });
+    assert.equal(saved.item.titleMarkdown, title);
+
+    await ada.sync.poll({ force: true });
+    assert.equal(ada.dataEvents(), before + 1);
+    assert.equal(findItem(ada, shared.boardId, target.itemId).titleMarkdown, title);
+
+    // ada's copy from before ben's change now conflicts on the title only.
+    const result = await ada.actions.patchItem(adaCopy, { titleMarkdown: "ada's title", flagged: !adaCopy.flagged });
+    assert.ok(result.conflict, "a title changed elsewhere is a conflict, not an overwrite");
+    assert.ok(result.conflict.groups.includes("title"));
+    assert.deepEqual(result.conflict.fields, ["Title"]);
+    assert.equal(findItem(ada, shared.boardId, target.itemId).titleMarkdown, title, "the board was read again");
+
+    // With the current versions the same change goes through.
+    const fresh = findItem(ada, shared.boardId, target.itemId);
+    const again = await ada.actions.patchItem(fresh, { titleMarkdown: "ada's title" });
+    assert.equal(again.item.titleMarkdown, "ada's title");
+    assert.equal(findItem(ada, shared.boardId, target.itemId).titleMarkdown, "ada's title");
+  });
+
+  it("creates a category and a task and moves the task between categories", async () => {
+    const current = ada.store.state.boards.find((board) => board.title === "Current");
+    const boardId = current.boardId;
+    const name = `Moved here ${Date.now()}`;
+    await ada.actions.createCategory({ boardId, name });
+    let categories = categoriesOf(ada.store.state, boardId);
+    if (categories.length < 2) {
+      await ada.actions.createCategory({ boardId, name: `${name} too` });
+      categories = categoriesOf(ada.store.state, boardId);
+    }
+    const to = categories.find((category) => category.name === name);
+    const from = categories.find((category) => category !== to);
+    await assert.rejects(ada.actions.createCategory({ boardId, name: name.toUpperCase() }), { status: 400 });
+
+    const title = `Task to move ${Date.now()}`;
+    await ada.actions.createItem({ boardId, categoryId: from.categoryId, parentId: null, title });
+    const task = itemsOf(ada.store.state, boardId).find((item) => item.titleMarkdown === title);
+    assert.ok(task, "the new task is on the board after the refresh");
+    assert.equal(String(task.categoryId), String(from.categoryId));
+
+    assert.equal(await ada.actions.dropOnCategory(task, to.categoryId), true);
+    assert.equal(String(findItem(ada, boardId, task.itemId).categoryId), String(to.categoryId));
+    await ada.sync.poll({ force: true });
+    assert.equal(String(findItem(ada, boardId, task.itemId).categoryId), String(to.categoryId), "the server kept the move");
+  });
+
+  it("reads a board's team and report for its moderator", async () => {
+    const title = `Team board ${Date.now()}`;
+    const board = await ada.actions.createBoard({ title });
+    const boardId = board.boardId;
+    const people = createPeopleLoader({ transport: ada.transport, features: ada.features });
+    const reports = createReportLoader({ transport: ada.transport, features: ada.features });
+    const team = people.get(boardId, "");
+    const report = reports.get(boardId, 4, "");
+    for (let i = 0; i < 200 && (team.status === "loading" || report.status === "loading"); i += 1) await settle();
+    assert.equal(team.status, "ready", team.error?.message);
+    assert.equal(report.status, "ready", report.error?.message);
+    const model = teamModel(team.people, []);
+    assert.ok(model.accounts.some((row) => row.account === "ada" && row.member), "the board's creator is on its team");
+    assert.ok(typeof report.report.from === "string" && typeof report.report.to === "string");
+  });
+
+  it("an archived board takes no writes: the server refuses them and the page does not send them", async () => {
+    const board = await ada.actions.createBoard({ title: `Archived board ${Date.now()}` });
+    const boardId = board.boardId;
+    await ada.actions.createCategory({ boardId, name: "Only" });
+    const category = categoriesOf(ada.store.state, boardId)[0];
+    await ada.actions.archiveBoard(boardId);
+    const archived = boardById(ada.store.state, boardId);
+    assert.ok(archived.archivedAt, "the board is archived");
+
+    // Straight to the server: refused there.
+    await assert.rejects(
+      ada.transport.request("pellam/items/", { method: "POST", body: { boardId, categoryId: category.categoryId, parentId: null, titleMarkdown: "Not here" } }),
+      (error) => error.status >= 400 && error.status < 500 && !error.offline,
+    );
+
+    // The page on that board's route refuses before the network.
+    const session = { cookie: "" };
+    const guarded = pageFor(server, session, { guardBoard: () => boardId });
+    guarded.store.state.boards = ada.store.state.boards;
+    await assert.rejects(
+      guarded.transport.request(`pellam/categories/${category.categoryId}/`, { method: "PATCH", body: { name: "Renamed" } }),
+      { status: 403, message: GUARD_MESSAGE },
+    );
+    assert.deepEqual(guarded.sent, [], "nothing was sent");
+
+    // Restoring is not refused, and the board takes changes again.
+    await ada.actions.restoreBoard(boardId);
+    assert.ok(!boardById(ada.store.state, boardId).archivedAt);
+    await ada.actions.createItem({ boardId, categoryId: category.categoryId, parentId: null, title: "Back in use" });
+    assert.ok(itemsOf(ada.store.state, boardId).some((item) => item.titleMarkdown === "Back in use"));
+  });
+});
