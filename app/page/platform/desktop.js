@@ -1,0 +1,138 @@
+// The platform adapter of the desktop window: every API call and the kept
+// copy go through the host's commands, there is no address bar, and docking
+// turns the window into a narrow panel at the right edge of the screen.
+
+import { readSession, signOutForm } from "./browser.js";
+
+export { readSession, signOutForm };
+
+export const DOCKED_WIDTH = 460;
+export const DOCKED_MIN_HEIGHT = 640;
+export const DOCKED_MAX_HEIGHT = 900;
+export const DOCKED_MIN_SIZE = Object.freeze({ width: 430, height: 560 });
+export const WIDE_MIN_SIZE = Object.freeze({ width: 430, height: 640 });
+
+// The host keeps the copy in a private file bound to the sign-in; the tag
+// taken before a read makes sure its data is never kept under another one.
+export function desktopCacheBackend(invoke) {
+  let tag = null;
+  return {
+    async begin() {
+      try {
+        tag = await invoke("pellam_cache_tag", {});
+      } catch {
+        // The old tag stays; the host then refuses the write.
+      }
+    },
+    async read() {
+      return invoke("pellam_cache_read", {});
+    },
+    async write(text) {
+      return invoke("pellam_cache_write", { text, tag });
+    },
+    async clear() {
+      return invoke("pellam_cache_clear", {});
+    },
+  };
+}
+
+function freshFullState() {
+  return { size: null, position: null, maximized: false };
+}
+
+// Sizes the framework reports are physical pixels; the content size it sets
+// is logical, so a remembered physical size goes back through the scale.
+export function createDocking(bridge, full = freshFullState()) {
+  const ops = () => (bridge && bridge.window && typeof bridge.window === "object" ? bridge.window : bridge);
+
+  async function enter() {
+    const win = ops();
+    const scale = (await win.scaleFactor()) || 1;
+    const inner = await win.innerSize();
+    const logicalHeight = inner.height / scale;
+    full.size = { width: inner.width, height: inner.height };
+    const position = await win.outerPosition();
+    full.position = position ? { x: position.x, y: position.y } : null;
+    full.maximized = Boolean(await win.isMaximized());
+    if (full.maximized) await win.unmaximize();
+    await win.setMinSize({ ...DOCKED_MIN_SIZE });
+    const height = Math.max(DOCKED_MIN_HEIGHT, Math.min(logicalHeight, DOCKED_MAX_HEIGHT));
+    await win.setSize({ width: DOCKED_WIDTH, height });
+    const monitor = await win.currentMonitor();
+    if (!monitor) return;
+    const area = monitor.workArea || { position: monitor.position, size: monitor.size };
+    const outer = await win.outerSize();
+    await win.setPosition({
+      x: area.position.x + area.size.width - outer.width,
+      y: area.position.y,
+    });
+  }
+
+  async function leave() {
+    const win = ops();
+    await win.setMinSize({ ...WIDE_MIN_SIZE });
+    if (full.maximized) {
+      await win.maximize();
+      return;
+    }
+    if (!full.size) return;
+    const scale = (await win.scaleFactor()) || 1;
+    await win.setSize({ width: full.size.width / scale, height: full.size.height / scale });
+    if (full.position) await win.setPosition({ ...full.position });
+  }
+
+  return { enter, leave, full };
+}
+
+function passThroughSession(win) {
+  let session = null;
+  try {
+    session = win.sessionStorage || null;
+  } catch {
+    session = null;
+  }
+  if (!session) return null;
+  return {
+    getItem: (key) => session.getItem(key),
+    setItem: (key, value) => session.setItem(key, value),
+    removeItem: (key) => session.removeItem(key),
+  };
+}
+
+export function createDesktopPlatform(win = globalThis) {
+  const bridge = win.__DESKTOP__;
+  const invoke = (name, args = {}) => Promise.resolve().then(() => bridge.core.invoke(name, args));
+  const doc = () => win.document || null;
+  const isHidden = () => Boolean(doc() && doc().hidden);
+
+  return {
+    name: "desktop",
+    isDesktop: true,
+    desktop: { invoke },
+    base: "",
+    history: null,
+    location: null,
+    listen() {},
+    storage: null,
+    sessionStorage: passThroughSession(win),
+    cookie: () => "",
+    fetchImpl: null,
+    isHidden,
+    onVisible(handler) {
+      const document = doc();
+      if (!document) return () => {};
+      const listener = () => {
+        if (!isHidden()) handler();
+      };
+      document.addEventListener("visibilitychange", listener);
+      return () => document.removeEventListener("visibilitychange", listener);
+    },
+    onOnline(handler) {
+      win.addEventListener("online", handler);
+      return () => win.removeEventListener("online", handler);
+    },
+    cacheBackend: desktopCacheBackend(invoke),
+    matchNarrow: () => null,
+    docking: createDocking(bridge),
+  };
+}

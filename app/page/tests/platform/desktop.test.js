@@ -1,0 +1,265 @@
+import { test, describe } from "node:test";
+import assert from "node:assert/strict";
+import { createDocking, createDesktopPlatform, desktopCacheBackend } from "../../platform/desktop.js";
+import { createDataCache } from "../../data/cache.js";
+
+const FRAME = 2; // physical pixels the frame adds on each side
+
+// A window with a scale factor, a physical content size, a frame and a
+// monitor, that records every change asked of it.
+function fakeWindow({ scale = 1, inner = { width: 1200, height: 800 }, position = { x: 100, y: 50 }, maximized = false, monitor } = {}) {
+  const state = { scale, inner: { ...inner }, position: { ...position }, maximized };
+  const calls = [];
+  const win = {
+    calls,
+    state,
+    scaleFactor: async () => state.scale,
+    innerSize: async () => ({ ...state.inner }),
+    outerSize: async () => ({ width: state.inner.width + 2 * FRAME, height: state.inner.height + 2 * FRAME }),
+    outerPosition: async () => ({ ...state.position }),
+    isMaximized: async () => state.maximized,
+    maximize: async () => {
+      calls.push(["maximize"]);
+      state.maximized = true;
+    },
+    unmaximize: async () => {
+      calls.push(["unmaximize"]);
+      state.maximized = false;
+    },
+    setMinSize: async (size) => calls.push(["setMinSize", size]),
+    setSize: async (size) => {
+      calls.push(["setSize", size]);
+      state.inner = { width: size.width * state.scale, height: size.height * state.scale };
+    },
+    setPosition: async (point) => {
+      calls.push(["setPosition", point]);
+      state.position = { ...point };
+    },
+    currentMonitor: async () =>
+      monitor === undefined
+        ? {
+            position: { x: 0, y: 0 },
+            size: { width: 1920 * state.scale, height: 1080 * state.scale },
+            workArea: { position: { x: 0, y: 32 * state.scale }, size: { width: 1920 * state.scale, height: 1048 * state.scale } },
+            scaleFactor: state.scale,
+          }
+        : monitor,
+  };
+  return win;
+}
+
+const sizesOf = (calls) => calls.filter(([name]) => name === "setSize").map(([, size]) => size);
+
+describe("docking height", () => {
+  const cases = [
+    ["500 high becomes 640", 1, 500, 640],
+    ["700 high stays 700", 1, 700, 700],
+    ["1200 high becomes 900", 1, 1200, 900],
+    ["1400 physical at scale 2 is 700 logical", 2, 1400, 700],
+    ["2400 physical at scale 2 is 900 logical", 2, 2400, 900],
+  ];
+  for (const [name, scale, physicalHeight, expected] of cases) {
+    test(name, async () => {
+      const win = fakeWindow({ scale, inner: { width: 1000 * scale, height: physicalHeight } });
+      await createDocking({ window: win }).enter();
+      assert.deepEqual(sizesOf(win.calls), [{ width: 460, height: expected }]);
+    });
+  }
+});
+
+test("enter sets the docked minimum, then sits flush with the work area's right edge and top", async () => {
+  const win = fakeWindow({ scale: 2, inner: { width: 2400, height: 1600 } });
+  await createDocking({ window: win }).enter();
+  assert.deepEqual(win.calls, [
+    ["setMinSize", { width: 430, height: 560 }],
+    ["setSize", { width: 460, height: 800 }],
+    ["setPosition", { x: 3840 - (920 + 2 * FRAME), y: 64 }],
+  ]);
+});
+
+test("a maximised window is unmaximised to dock and maximised again to leave, without the old size", async () => {
+  const win = fakeWindow({ maximized: true, inner: { width: 1920, height: 1040 } });
+  const docking = createDocking({ window: win });
+  await docking.enter();
+  assert.deepEqual(win.calls.slice(0, 2), [["unmaximize"], ["setMinSize", { width: 430, height: 560 }]]);
+  win.calls.length = 0;
+  await docking.leave();
+  assert.deepEqual(win.calls, [["setMinSize", { width: 430, height: 640 }], ["maximize"]]);
+});
+
+test("leave restores the remembered physical size and position, and keeps them", async () => {
+  const win = fakeWindow({ scale: 2, inner: { width: 2000, height: 1200 }, position: { x: 300, y: 200 } });
+  const docking = createDocking({ window: win });
+  await docking.enter();
+  win.calls.length = 0;
+  await docking.leave();
+  assert.deepEqual(win.calls, [
+    ["setMinSize", { width: 430, height: 640 }],
+    ["setSize", { width: 1000, height: 600 }],
+    ["setPosition", { x: 300, y: 200 }],
+  ]);
+  assert.deepEqual(win.state.inner, { width: 2000, height: 1200 });
+  assert.deepEqual(docking.full, { size: { width: 2000, height: 1200 }, position: { x: 300, y: 200 }, maximized: false });
+});
+
+test("with no monitor the window is resized but not moved", async () => {
+  const win = fakeWindow({ monitor: null, inner: { width: 1200, height: 500 } });
+  await createDocking({ window: win }).enter();
+  assert.deepEqual(win.calls.map(([name]) => name), ["setMinSize", "setSize"]);
+});
+
+test("leave with nothing remembered only sets the minimum size", async () => {
+  const win = fakeWindow();
+  await createDocking({ window: win }).leave();
+  assert.deepEqual(win.calls, [["setMinSize", { width: 430, height: 640 }]]);
+});
+
+test("a failing step rejects enter", async () => {
+  const win = fakeWindow();
+  win.setSize = async () => Promise.reject("Not allowed");
+  await assert.rejects(createDocking({ window: win }).enter());
+});
+
+describe("desktop cache backend", () => {
+  function hostCommands({ tags = ["a".repeat(64)], failTag = false, stored = null } = {}) {
+    const calls = [];
+    let tagIndex = 0;
+    let file = stored;
+    const invoke = async (name, args) => {
+      calls.push([name, args]);
+      switch (name) {
+        case "pellam_cache_tag":
+          if (failTag) throw "The settings folder could not be found";
+          return tags[tagIndex++] ?? null;
+        case "pellam_cache_read":
+          return file;
+        case "pellam_cache_write":
+          if (args.tag !== tags[tagIndex - 1] || args.tag === null) throw "The sign-in changed while this was read";
+          file = args.text;
+          return null;
+        case "pellam_cache_clear":
+          file = null;
+          return null;
+        default:
+          throw `No command ${name}`;
+      }
+    };
+    return { calls, invoke, get file() { return file; } };
+  }
+
+  test("write presents the tag taken by the last begin", async () => {
+    const host = hostCommands({ tags: ["t1", "t2"] });
+    const backend = desktopCacheBackend(host.invoke);
+    await backend.begin();
+    await backend.begin();
+    await backend.write("{}");
+    assert.deepEqual(host.calls.at(-1), ["pellam_cache_write", { text: "{}", tag: "t2" }]);
+    assert.equal(backend.maxChars, undefined);
+    assert.equal(backend.needsAccount, undefined);
+  });
+
+  test("a write before any begin presents no tag", async () => {
+    const host = hostCommands();
+    await assert.rejects(desktopCacheBackend(host.invoke).write("{}"));
+    assert.deepEqual(host.calls, [["pellam_cache_write", { text: "{}", tag: null }]]);
+  });
+
+  test("a failed tag keeps the old one, and the cache sees the refused write as a failed save", async () => {
+    const host = hostCommands({ failTag: true });
+    const cache = createDataCache({ backend: desktopCacheBackend(host.invoke), now: () => 0 });
+    await cache.begin();
+    assert.equal(await cache.save({ accountId: "a", boards: [], categories: [], itemsByBoard: new Map() }), false);
+    assert.deepEqual(host.calls.map(([name]) => name), ["pellam_cache_tag", "pellam_cache_write", "pellam_cache_clear"]);
+  });
+
+  test("read and clear pass to the host", async () => {
+    const host = hostCommands({ stored: "text" });
+    const backend = desktopCacheBackend(host.invoke);
+    assert.equal(await backend.read(), "text");
+    await backend.clear();
+    assert.equal(host.file, null);
+  });
+});
+
+function fakeEventTarget() {
+  const listeners = new Map();
+  return {
+    addEventListener(type, fn) {
+      listeners.set(type, [...(listeners.get(type) || []), fn]);
+    },
+    removeEventListener(type, fn) {
+      listeners.set(type, (listeners.get(type) || []).filter((f) => f !== fn));
+    },
+    dispatch(type) {
+      for (const fn of listeners.get(type) || []) fn({ type });
+    },
+  };
+}
+
+describe("desktop platform", () => {
+  function desktopWindow() {
+    const document = { ...fakeEventTarget(), hidden: false };
+    const win = fakeEventTarget();
+    const invoked = [];
+    win.document = document;
+    win.__DESKTOP__ = {
+      core: { invoke: async (name, args) => (invoked.push([name, args]), name === "get_setting" ? "dark" : null) },
+      window: fakeWindow(),
+    };
+    win.sessionStorage = new Map();
+    win.sessionStorage.getItem = (k) => win.sessionStorage.get(k) ?? null;
+    win.sessionStorage.setItem = (k, v) => win.sessionStorage.set(k, v);
+    win.sessionStorage.removeItem = (k) => win.sessionStorage.delete(k);
+    return { win, document, invoked };
+  }
+
+  test("has the desktop's members", async () => {
+    const { win, invoked } = desktopWindow();
+    const platform = createDesktopPlatform(win);
+    assert.equal(platform.name, "desktop");
+    assert.equal(platform.isDesktop, true);
+    assert.equal(platform.base, "");
+    assert.equal(platform.history, null);
+    assert.equal(platform.location, null);
+    assert.equal(platform.storage, null);
+    assert.equal(platform.fetchImpl, null);
+    assert.equal(platform.cookie(), "");
+    assert.equal(platform.matchNarrow(), null);
+    assert.equal(platform.registerWorker, undefined);
+    assert.equal(await platform.desktop.invoke("get_setting", { key: "ui.theme" }), "dark");
+    assert.deepEqual(invoked, [["get_setting", { key: "ui.theme" }]]);
+    platform.sessionStorage.setItem("draft", "x");
+    assert.equal(win.sessionStorage.get("draft"), "x");
+    await platform.docking.enter();
+    assert.equal(win.__DESKTOP__.window.state.inner.width, 460);
+  });
+
+  test("a refusal of the bridge rejects with its text", async () => {
+    const { win } = desktopWindow();
+    win.__DESKTOP__.core.invoke = () => Promise.reject("Sign in with EvrinOffice first");
+    await assert.rejects(createDesktopPlatform(win).desktop.invoke("pellam_cache_tag"), (e) => e === "Sign in with EvrinOffice first");
+  });
+
+  test("onVisible fires only when the document becomes visible; onOnline follows the window", () => {
+    const { win, document } = desktopWindow();
+    const platform = createDesktopPlatform(win);
+    const heard = [];
+    platform.onVisible(() => heard.push("visible"));
+    const stop = platform.onOnline(() => heard.push("online"));
+    document.hidden = true;
+    document.dispatch("visibilitychange");
+    assert.equal(platform.isHidden(), true);
+    document.hidden = false;
+    document.dispatch("visibilitychange");
+    win.dispatch("online");
+    stop();
+    win.dispatch("online");
+    assert.deepEqual(heard, ["visible", "online"]);
+  });
+
+  test("a window without session storage has none", () => {
+    const { win } = desktopWindow();
+    delete win.sessionStorage;
+    assert.equal(createDesktopPlatform(win).sessionStorage, null);
+  });
+});
