@@ -177,7 +177,7 @@ function defaultFetch(...args) {
 
 function headerEntries(headers) {
   if (!headers) return [];
-  if (typeof headers.forEach === "function" && !Array.isArray(headers) && !isPlainObject(headers)) {
+  if (typeof headers.forEach === "function" && !Array.isArray(headers)) {
     const out = [];
     headers.forEach((value, name) => out.push([name, value]));
     return out;

@@ -228,6 +228,12 @@ describe("browser path", () => {
     assert.ok(read.init.signal, "a read carries an abort signal for its time limit");
   });
 
+  test("extra headers may come as a Headers object", async () => {
+    const web = recordingFetch(jsonResponse(200, {}));
+    await createTransport({ fetchImpl: web.fetchImpl }).request("pellam/x/", { headers: new Headers({ "X-Extra": "1" }) });
+    assert.equal(web.calls[0].init.headers["x-extra"], "1");
+  });
+
   test("a text body is sent as it is, without a content type", async () => {
     const web = recordingFetch(jsonResponse(200, {}));
     await createTransport({ fetchImpl: web.fetchImpl }).request("pellam/x/", { method: "PATCH", body: '{"a":1}' });
