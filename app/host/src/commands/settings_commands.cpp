@@ -1,8 +1,25 @@
+#include <string>
+#include <variant>
+
 #include "app/host/src/commands/command_table.h"
+#include "components/signin/src/window_settings.h"
 
 namespace host {
 
-// Filled in when this area's commands are built.
-void add_settings_commands(CommandTable&) {}
+void add_settings_commands(CommandTable& table) {
+  table.add({"get_setting", {{"key", ArgKind::text}}, Runs::at_once,
+             [](const Args& args, HostState&) {
+               auto value = signin::window_get(args.text("key"));
+               if (auto* refusal = std::get_if<std::string>(&value)) return Outcome::refuse(*refusal);
+               return Outcome::answer(std::get<json>(value));
+             }});
+  table.add({"set_setting", {{"key", ArgKind::text}, {"value", ArgKind::any_value}}, Runs::at_once,
+             [](const Args& args, HostState&) {
+               if (auto error = signin::window_set(args.text("key"), args.value("value"))) {
+                 return Outcome::refuse(*error);
+               }
+               return Outcome::answer();
+             }});
+}
 
 }  // namespace host
