@@ -296,8 +296,13 @@ export function createSync({
       const changed = signature !== lastSeen;
       lastSeen = signature;
       if (data.failedIds.length > 0) {
-        if (changed || data.failedIds.length !== sizeOf(state().staleBoards)) {
-          store.set("data", { ...fullData(data), staleBoards: new Set(data.failedIds) });
+        // The server was reached, so a page marked offline is not offline any more; without
+        // this a retry that meets one failing board would leave the offline mark for good.
+        const wasOffline = Boolean(state().offline);
+        if (changed || wasOffline || data.failedIds.length !== sizeOf(state().staleBoards)) {
+          const partial = { ...fullData(data), staleBoards: new Set(data.failedIds) };
+          if (wasOffline) partial.offline = false;
+          store.set("data", partial);
         }
         setConnection(SOME_FAILED);
       } else {

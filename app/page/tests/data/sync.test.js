@@ -353,6 +353,19 @@ describe("offline and retries", () => {
     assert.equal(store.state.offline, false);
   });
 
+  test("a retry that reaches the server but not one board is no longer offline", async () => {
+    const { sync, store, server, clock } = setup({ settings: { autoRefresh: false } });
+    await sync.load();
+    server.down = true;
+    await sync.poll();
+    server.down = false;
+    server.fail.set("pellam/items/?boardId=b1", new TransportError("Something went wrong. Try again.", { status: 500 }));
+    await clock.advance(2000);
+    assert.equal(store.state.offline, false);
+    assert.deepEqual([...store.state.staleBoards], ["b1"]);
+    assert.equal(store.state.connection.text, "Some boards did not load");
+  });
+
   test("retryNow reads at once and drops the pending wait", async () => {
     const { sync, store, server, clock } = setup();
     await sync.load();
