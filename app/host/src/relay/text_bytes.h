@@ -1,0 +1,22 @@
+#pragma once
+// Byte-level text helpers shared by the relay's checks and the local copy: percent-decoding,
+// UTF-8 validation, and lossy decoding that replaces what is not UTF-8 with U+FFFD.
+#include <string>
+#include <string_view>
+
+namespace host::relay {
+
+// Each "%" followed by two hexadecimal digits (either case) becomes that byte; everything
+// else stays as it is.
+std::string percent_decode(std::string_view text);
+
+bool is_utf8(std::string_view bytes);
+
+// Valid sequences are kept; each maximal invalid subpart becomes one U+FFFD, the way the
+// WHATWG decoder (and most others) do it.
+std::string utf8_lossy(std::string_view bytes);
+
+// True when the UTF-8 text holds a C0 control, DEL, or a C1 control (U+0080 to U+009F).
+bool has_control_character(std::string_view utf8);
+
+}  // namespace host::relay

@@ -1,0 +1,194 @@
+#include "app/host/src/relay/url.h"
+
+#include <cctype>
+#include <charconv>
+#include <vector>
+
+#include "app/host/src/relay/text_bytes.h"
+
+namespace host::relay {
+
+namespace {
+
+char lower(char c) { return static_cast<char>(std::tolower(static_cast<unsigned char>(c))); }
+
+bool equals_ignoring_case(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i) {
+    if (lower(a[i]) != lower(b[i])) return false;
+  }
+  return true;
+}
+
+bool single_dot(std::string_view segment) {
+  return segment == "." || equals_ignoring_case(segment, "%2e");
+}
+
+bool double_dot(std::string_view segment) {
+  return segment == ".." || equals_ignoring_case(segment, ".%2e") ||
+         equals_ignoring_case(segment, "%2e.") || equals_ignoring_case(segment, "%2e%2e");
+}
+
+// Leading and trailing C0 controls and spaces go; tabs and newlines go everywhere.
+std::string clean_input(std::string_view text) {
+  while (!text.empty() && static_cast<unsigned char>(text.front()) <= 0x20) text.remove_prefix(1);
+  while (!text.empty() && static_cast<unsigned char>(text.back()) <= 0x20) text.remove_suffix(1);
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) {
+    if (c != '\t' && c != '\n' && c != '\r') out += c;
+  }
+  return out;
+}
+
+void append_encoded(std::string& out, std::string_view text, std::string_view also) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  for (char c : text) {
+    const auto byte = static_cast<unsigned char>(c);
+    if (byte < 0x20 || byte > 0x7E || c == ' ' || also.find(c) != std::string_view::npos) {
+      out += '%';
+      out += kHex[byte >> 4];
+      out += kHex[byte & 0xF];
+    } else {
+      out += c;
+    }
+  }
+}
+
+// Forbidden domain code points, with the C0 controls, space and DEL checked separately.
+constexpr std::string_view kForbiddenInHost = "#%/:<>?@[\\]^|";
+
+std::optional<std::string> parse_host(std::string_view text) {
+  if (text.empty()) return std::nullopt;
+  if (text.front() == '[') {
+    if (text.size() < 3 || text.back() != ']') return std::nullopt;
+    std::string host;
+    for (char c : text.substr(1, text.size() - 2)) {
+      if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.') return std::nullopt;
+      host += lower(c);
+    }
+    return "[" + host + "]";
+  }
+  const std::string decoded = percent_decode(text);
+  std::string host;
+  for (char c : decoded) {
+    const auto byte = static_cast<unsigned char>(c);
+    // Names outside ASCII would need IDNA; the tracker's addresses never do, so refuse them.
+    if (byte <= 0x20 || byte >= 0x7F || kForbiddenInHost.find(c) != std::string_view::npos) {
+      return std::nullopt;
+    }
+    host += lower(c);
+  }
+  return host;
+}
+
+int default_port(std::string_view scheme) { return scheme == "https" ? 443 : 80; }
+
+}  // namespace
+
+std::optional<Url> parse_url(std::string_view address) {
+  const std::string input = clean_input(address);
+  std::string_view rest = input;
+
+  const std::size_t colon = rest.find(':');
+  if (colon == std::string_view::npos || colon == 0) return std::nullopt;
+  Url url;
+  for (char c : rest.substr(0, colon)) url.scheme += lower(c);
+  if (url.scheme != "http" && url.scheme != "https") return std::nullopt;
+  rest.remove_prefix(colon + 1);
+
+  // Special schemes ignore any run of slashes and backslashes before the authority.
+  while (!rest.empty() && (rest.front() == '/' || rest.front() == '\\')) rest.remove_prefix(1);
+  std::size_t authority_end = rest.find_first_of("/\\?#");
+  if (authority_end == std::string_view::npos) authority_end = rest.size();
+  std::string_view authority = rest.substr(0, authority_end);
+  rest.remove_prefix(authority_end);
+
+  if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
+    authority.remove_prefix(at + 1);
+  }
+  std::string_view host_text = authority, port_text;
+  bool has_port = false;
+  const std::size_t port_colon =
+      authority.find(':', authority.starts_with('[') ? authority.find(']') : 0);
+  if (port_colon != std::string_view::npos) {
+    host_text = authority.substr(0, port_colon);
+    port_text = authority.substr(port_colon + 1);
+    has_port = true;
+  }
+  const std::optional<std::string> host = parse_host(host_text);
+  if (!host) return std::nullopt;
+  url.host = *host;
+  url.port = default_port(url.scheme);
+  if (has_port && !port_text.empty()) {
+    int port = 0;
+    const auto [end, error] = std::from_chars(port_text.data(), port_text.data() + port_text.size(), port);
+    if (error != std::errc() || end != port_text.data() + port_text.size() || port > 65535 ||
+        !std::isdigit(static_cast<unsigned char>(port_text.front()))) {
+      return std::nullopt;
+    }
+    url.port = port;
+  }
+
+  std::string_view path_text = rest;
+  if (const std::size_t mark = rest.find_first_of("?#"); mark != std::string_view::npos) {
+    path_text = rest.substr(0, mark);
+    rest.remove_prefix(mark);
+  } else {
+    rest = {};
+  }
+  if (rest.starts_with('?')) {
+    std::string_view query = rest.substr(1, rest.find('#') == std::string_view::npos
+                                                ? std::string_view::npos
+                                                : rest.find('#') - 1);
+    url.query.emplace();
+    append_encoded(*url.query, query, "\"#<>'");
+  }
+
+  // Segments are split on "/" and "\" alike; the leading separator is not a segment.
+  if (!path_text.empty()) path_text.remove_prefix(1);
+  std::vector<std::string> segments;
+  for (;;) {
+    const std::size_t end = path_text.find_first_of("/\\");
+    const bool last = end == std::string_view::npos;
+    const std::string_view segment = path_text.substr(0, end);
+    if (double_dot(segment)) {
+      if (!segments.empty()) segments.pop_back();
+      if (last) segments.emplace_back();
+    } else if (single_dot(segment)) {
+      if (last) segments.emplace_back();
+    } else {
+      std::string encoded;
+      append_encoded(encoded, segment, "\"#<>?`{}");
+      segments.push_back(std::move(encoded));
+    }
+    if (last) break;
+    path_text.remove_prefix(end + 1);
+  }
+  for (const std::string& segment : segments) url.path += "/" + segment;
+  if (url.path.empty()) url.path = "/";
+  return url;
+}
+
+std::string Url::serialise() const {
+  std::string out = scheme + "://" + host;
+  if (port != default_port(scheme)) out += ":" + std::to_string(port);
+  out += path;
+  if (query) out += "?" + *query;
+  return out;
+}
+
+bool same_origin(const Url& a, const Url& b) {
+  return a.scheme == b.scheme && a.host == b.host && a.port == b.port;
+}
+
+bool within_pellam(std::string_view api_address, std::string_view request_address) {
+  const std::optional<Url> api = parse_url(api_address);
+  const std::optional<Url> request = parse_url(request_address);
+  if (!api || !request || !same_origin(*api, *request)) return false;
+  std::string_view api_path = api->path;
+  while (api_path.ends_with('/')) api_path.remove_suffix(1);
+  return request->path.starts_with(std::string(api_path) + "/pellam/");
+}
+
+}  // namespace host::relay
