@@ -619,3 +619,45 @@ test("the signature ignores nothing that is shown", () => {
   assert.notEqual(dataSignature(base), dataSignature(moved));
   assert.equal(dataSignature(base), dataSignature(structuredClone(base)));
 });
+
+describe("through the browser transport", () => {
+  // Answers in the shapes a browser's fetch gives, so the transport's errors reach sync as
+  // they would in a page.
+  async function withFetch(answer) {
+    const { createTransport } = await import("../../data/transport.js");
+    const clock = fakeClock();
+    const store = createStore();
+    const transport = createTransport({
+      fetchImpl: async (url) => answer(String(url)),
+      // Its own clock, so that only sync's waits are counted below.
+      timers: fakeClock().timers,
+      knownOffline: () => store.state.offline,
+    });
+    const sync = createSync({ transport, store, settings: fakeSettings(), timers: clock.timers, now: clock.now });
+    return { sync, store, clock };
+  }
+  const json = (status, body) => new Response(JSON.stringify(body), { status, headers: { "Content-Type": "application/json" } });
+
+  test("a refused connection marks the page offline and schedules a retry", async () => {
+    const { sync, store, clock } = await withFetch(() => { throw new TypeError("fetch failed"); });
+    await sync.load();
+    assert.equal(store.state.offline, true);
+    assert.equal(store.state.connection.text, "Offline");
+    assert.deepEqual(clock.delays, [2000]);
+  });
+
+  test("a 401 on the categories signs the page out", async () => {
+    const { sync, store } = await withFetch((url) => url.includes("categories")
+      ? json(401, { detail: "Authentication credentials were not provided." })
+      : json(200, [board("b1", "One")]));
+    await sync.load();
+    assert.equal(store.state.needsSignIn, true);
+    assert.equal(store.state.connection.text, "Signed out");
+  });
+
+  test("a gateway with nothing behind it counts as offline for the board list", async () => {
+    const { sync, store } = await withFetch(() => new Response("<html>Bad gateway</html>", { status: 502 }));
+    await sync.load();
+    assert.equal(store.state.offline, true);
+  });
+});
