@@ -1,0 +1,95 @@
+#include <arpa/inet.h>
+#include <gtest/gtest.h>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <future>
+
+#include "app/host/src/commands/command_table.h"
+#include "components/signin/src/pending_sign_in.h"
+
+namespace {
+
+using host::json;
+
+class SignInCommands : public ::testing::Test {
+ protected:
+  SignInCommands() {
+    host::add_sign_in_commands(table_);
+    state_.pending_sign_in = &pending_;
+  }
+  ~SignInCommands() override { call("cancel_sign_in"); }
+
+  host::Outcome call(const char* name, const json& args = json::object()) {
+    const host::Command* command = table_.find(name);
+    if (!command) return host::Outcome::refuse("no such command");
+    auto converted = host::CommandTable::convert(*command, args);
+    if (auto* refusal = std::get_if<std::string>(&converted)) return host::Outcome::refuse(*refusal);
+    return command->handler(std::get<host::Args>(converted), state_);
+  }
+
+  host::CommandTable table_;
+  signin::PendingSignIn pending_;
+  host::HostState state_;
+};
+
+void visit(int port, const std::string& request) {
+  int fd = ::socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address), 0);
+  ASSERT_GT(::send(fd, request.data(), request.size(), 0), 0);
+  char buffer[4096];
+  while (::recv(fd, buffer, sizeof buffer, 0) > 0) {
+  }
+  ::close(fd);
+}
+
+TEST_F(SignInCommands, RunWhereTheyShould) {
+  const std::pair<const char*, host::Runs> cases[] = {
+      {"begin_sign_in", host::Runs::runtime},
+      {"await_sign_in", host::Runs::runtime},
+      {"cancel_sign_in", host::Runs::at_once},
+      {"open_in_browser", host::Runs::at_once},
+  };
+  for (const auto& [name, runs] : cases) {
+    const host::Command* command = table_.find(name);
+    ASSERT_TRUE(command) << name;
+    EXPECT_EQ(command->runs, runs) << name;
+  }
+  EXPECT_EQ(table_.find("open_in_browser")->args,
+            (std::vector<std::pair<std::string, host::ArgKind>>{{"url", host::ArgKind::text}}));
+}
+
+TEST_F(SignInCommands, BeginThenAwaitAnswersTheCallback) {
+  host::Outcome port = call("begin_sign_in");
+  ASSERT_TRUE(port.ok()) << port.refusal();
+  ASSERT_TRUE(port.value().is_number_integer());
+  auto waiting = std::async(std::launch::async, [&] { return call("await_sign_in"); });
+  visit(port.value().get<int>(), "GET /callback?code=abc&state=xyz HTTP/1.1\r\n\r\n");
+  host::Outcome callback = waiting.get();
+  ASSERT_TRUE(callback.ok()) << callback.refusal();
+  EXPECT_EQ(callback.value(), (json{{"code", "abc"}, {"state", "xyz"}, {"error", nullptr}}));
+}
+
+TEST_F(SignInCommands, AwaitWithoutBeginAndAfterCancelIsRefused) {
+  host::Outcome first = call("await_sign_in");
+  EXPECT_FALSE(first.ok());
+  EXPECT_EQ(first.refusal(), "the sign-in was not started");
+  ASSERT_TRUE(call("begin_sign_in").ok());
+  host::Outcome cancelled = call("cancel_sign_in");
+  ASSERT_TRUE(cancelled.ok());
+  EXPECT_TRUE(cancelled.value().is_null());
+  EXPECT_EQ(call("await_sign_in").refusal(), "the sign-in was not started");
+}
+
+TEST_F(SignInCommands, OpenInBrowserRefusesAnInsecureAddress) {
+  host::Outcome opened = call("open_in_browser", {{"url", "http://localhost:3000"}});
+  EXPECT_FALSE(opened.ok());
+  EXPECT_EQ(opened.refusal(), "Only a secure web address can be opened");
+}
+
+}  // namespace
