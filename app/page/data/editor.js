@@ -25,12 +25,27 @@ export function savedValues(item) {
 }
 
 export function formValues(item, drafts) {
-  const draft = drafts && item ? drafts.get(item.itemId) : null;
+  const draft = draftOf(item, drafts);
   return { ...savedValues(item), ...(draft ? draft.fields : {}) };
 }
 
+function draftOf(item, drafts) {
+  return drafts && item ? drafts.get(item.itemId) : null;
+}
+
+// Only fields the person edited can be changes. The form cannot show every saved value exactly
+// (a due time's seconds, a priority the server left out), and such a field must not be sent, or
+// reported as changed, behind the person's back.
+function editedChanges(item, draft, values) {
+  const changes = changedFields(item, values);
+  for (const field of Object.keys(changes)) {
+    if (!draft || !Object.prototype.hasOwnProperty.call(draft.fields, field)) delete changes[field];
+  }
+  return changes;
+}
+
 export function pendingChanges(item, drafts) {
-  return changedFields(item, formValues(item, drafts));
+  return editedChanges(item, draftOf(item, drafts), formValues(item, drafts));
 }
 
 export function isDirty(item, drafts) {
@@ -86,15 +101,15 @@ export function nowSaying(item, groups) {
 }
 
 export async function saveDraft({ item, drafts, actions, current = () => item }) {
+  const draft = draftOf(item, drafts);
   const values = formValues(item, drafts);
   if (!String(textOr(values.titleMarkdown)).trim()) {
     return { state: "invalid", message: BLANK_TITLE };
   }
-  const changes = changedFields(item, values);
+  const changes = editedChanges(item, draft, values);
   const sentFields = Object.keys(changes);
   if (sentFields.length === 0) return { state: "none" };
 
-  const draft = drafts ? drafts.get(item.itemId) : null;
   const versions = draft ? draft.versions : item.fieldVersions;
   const result = await actions.patchItem(item, changes, { versions });
 

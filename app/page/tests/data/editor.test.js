@@ -112,6 +112,17 @@ describe("saveDraft", () => {
     assert.equal(drafts.get("i1"), null);
   });
 
+  test("fields the form cannot show exactly are never sent unless the person edited them", async () => {
+    // Seconds in the due time, and no priority at all from the server.
+    const item = task({ dueAt: "2026-10-28T17:00:30Z", priority: undefined });
+    const drafts = createDrafts();
+    assert.equal(isDirty(item, drafts), false);
+    drafts.keep(item, "titleMarkdown", "Plan B");
+    const actions = fakeActions({ item: { ...item, titleMarkdown: "Plan B" } });
+    await saveDraft({ item, drafts, actions });
+    assert.deepEqual(actions.calls[0].changes, { titleMarkdown: "Plan B" });
+  });
+
   test("a field typed into while the save was out stays in the draft; the others leave it", async () => {
     const drafts = createDrafts();
     drafts.keep(task(), "titleMarkdown", "Plan B");
