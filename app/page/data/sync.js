@@ -6,7 +6,7 @@ import { dataOf } from "./cache.js";
 import { SIGNED_OUT_TEXT } from "./store.js";
 import { isSignedOut } from "./transport.js";
 import { capabilities } from "../model/server.js";
-import { isInactive } from "../core.js";
+import { inArchiveFold } from "../model/summary.js";
 
 // The waits between tries while the server cannot be reached; the last one repeats.
 export const RETRY_MS = Object.freeze([2000, 4000, 8000, 15000, 30000]);
@@ -117,7 +117,7 @@ export function createSync({
     const seen = new Set();
     for (const board of boards) {
       // Archived boards sit in Home's fold and are not read on every pass.
-      if (!board || isInactive(board)) continue;
+      if (!board || inArchiveFold(board)) continue;
       const id = board.boardId;
       if (seen.has(String(id))) continue;
       seen.add(String(id));
