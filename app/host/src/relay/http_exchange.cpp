@@ -127,7 +127,8 @@ bool is_followed_redirect(long status) {
 }
 
 HttpFailure failure(bool reading_body, const std::string& url, std::string_view what) {
-  const std::string prefix = reading_body ? "error reading the answer from " : "error sending request for ";
+  const std::string prefix =
+      reading_body ? "Could not read EvrinPellam's answer from " : "error sending request for ";
   return HttpFailure{reading_body, prefix + url + ": " + std::string(what)};
 }
 
