@@ -1,0 +1,193 @@
+#include "server/src/app.h"
+
+#include "server/src/util.h"
+
+#include <exception>
+
+namespace suite {
+
+ApiError coded(int status, const std::string& code, const std::string& detail, json extra) {
+  json err = {{"code", code}, {"detail", detail}};
+  json body = json::object();
+  if (extra.is_object())
+    for (auto& [k, v] : extra.items()) {
+      err[k] = v;
+      body[k] = v;  // the client reads these beside the error record as well
+    }
+  body["error"] = err;
+  return ApiError(status, body);
+}
+
+ApiError field_error(const std::string& field, const std::string& message) {
+  return ApiError(400, json{{field, json::array({message})}});
+}
+
+ApiError not_found(const std::string& detail) { return ApiError(404, json{{"detail", detail}}); }
+
+ApiError forbidden(const std::string& detail) { return ApiError(403, json{{"detail", detail}}); }
+
+App::App(Options options) : opt(std::move(options)), db(opt.db_path) { create_schema(db); }
+
+void App::install(httplib::Server& s) {
+  install_account_site(s, *this);
+  install_web_session(s, *this);
+  install_settings(s, *this);
+  install_boards(s, *this);
+  install_categories(s, *this);
+  install_evrin_list(s, *this);  // before the item routes, whose id pattern would take it
+  install_items(s, *this);
+  install_activity(s, *this);
+  install_reports(s, *this);
+  install_icons(s, *this);
+  install_static_files(s, *this);
+  s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
+    if (res.status == 404 && res.body.empty()) html_not_found(res);
+  });
+  s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
+    res.status = 500;
+    res.set_content(json{{"detail", "The server failed. Try again."}}.dump(), "application/json");
+  });
+}
+
+void html_not_found(httplib::Response& res) {
+  res.status = 404;
+  res.set_content(
+      "<!doctype html><html><head><meta charset=\"utf-8\"><title>Not found</title></head>"
+      "<body><h1>Not found</h1><p>The requested resource was not found on this server.</p>"
+      "</body></html>",
+      "text/html; charset=utf-8");
+}
+
+void reply(Call& call, const json& body, int status) {
+  call.res.status = status;
+  call.res.set_content(body.dump(), "application/json");
+}
+
+void reply_tagged(Call& call, const json& body) {
+  const std::string text = body.dump();
+  if (call.app.opt.older) {
+    call.res.status = 200;
+    call.res.set_content(text, "application/json");
+    return;
+  }
+  const std::string tag = "\"" + sha256_hex(text).substr(0, 32) + "\"";
+  call.res.set_header("ETag", tag);
+  call.res.set_header("Cache-Control", "private, no-cache");
+  const std::string inm = call.req.get_header_value("If-None-Match");
+  if (!inm.empty() && (inm == "*" || inm.find(tag) != std::string::npos)) {
+    call.res.status = 304;
+    return;
+  }
+  call.res.status = 200;
+  call.res.set_content(text, "application/json");
+}
+
+std::string cookie_value(const httplib::Request& req, const std::string& name) {
+  const std::string all = req.get_header_value("Cookie");
+  std::size_t at = 0;
+  while (at < all.size()) {
+    std::size_t end = all.find(';', at);
+    if (end == std::string::npos) end = all.size();
+    const std::string piece = trim(std::string_view(all).substr(at, end - at));
+    const auto eq = piece.find('=');
+    if (eq != std::string::npos && piece.substr(0, eq) == name) return piece.substr(eq + 1);
+    at = end + 1;
+  }
+  return {};
+}
+
+namespace {
+
+Account read_account(Stmt& s) {
+  Account a;
+  a.id = s.i64(0);
+  a.username = s.text(1);
+  a.name = s.text(2);
+  a.email = s.text(3);
+  a.auto_archive = s.i64(4) != 0;
+  return a;
+}
+
+bool unsafe_method(const std::string& m) { return m != "GET" && m != "HEAD" && m != "OPTIONS"; }
+
+}  // namespace
+
+std::optional<Account> account_by_id(App& app, std::int64_t id) {
+  auto s = app.db.prepare("SELECT id, username, name, email, auto_archive FROM accounts WHERE id = ?");
+  s.args(id);
+  if (!s.step()) return std::nullopt;
+  return read_account(s);
+}
+
+std::optional<Account> account_by_username(App& app, const std::string& username) {
+  auto s = app.db.prepare(
+      "SELECT id, username, name, email, auto_archive FROM accounts WHERE username = ?");
+  s.args(username);
+  if (!s.step()) return std::nullopt;
+  return read_account(s);
+}
+
+std::optional<Caller> authenticate(App& app, const httplib::Request& req) {
+  const std::string auth = req.get_header_value("Authorization");
+  if (auth.rfind("Bearer ", 0) == 0) {
+    const std::string token = trim(auth.substr(7));
+    if (token.empty()) return std::nullopt;
+    auto id = app.db.scalar("SELECT account_id FROM device_tokens WHERE token_hash = ?",
+                            sha256_hex(token));
+    if (!id) return std::nullopt;
+    auto acct = account_by_id(app, *id);
+    if (!acct) return std::nullopt;
+    return Caller{*acct, {}, false};
+  }
+  const std::string session = cookie_value(req, "sessionid");
+  if (session.empty()) return std::nullopt;
+  auto id = app.db.scalar("SELECT account_id FROM sessions WHERE token_hash = ?", sha256_hex(session));
+  if (!id) return std::nullopt;
+  auto acct = account_by_id(app, *id);
+  if (!acct) return std::nullopt;
+  return Caller{*acct, {}, true};
+}
+
+void api_route(httplib::Server& server, App& app, const std::string& method,
+               const std::string& pattern, const std::string& feature, ApiHandler handler) {
+  auto wrapped = [&app, feature, handler](const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard<std::mutex> lock(app.mu);
+    if (app.opt.older && !feature.empty()) {
+      html_not_found(res);
+      return;
+    }
+    try {
+      auto who = authenticate(app, req);
+      if (!who)
+        throw ApiError(401, json{{"detail", "Authentication credentials were not provided."}});
+      if (who->by_session && unsafe_method(req.method)) {
+        const std::string header = req.get_header_value("X-CSRFToken");
+        auto csrf = app.db.prepare("SELECT csrf FROM sessions WHERE token_hash = ?");
+        csrf.args(sha256_hex(cookie_value(req, "sessionid")));
+        if (header.empty() || !csrf.step() || csrf.text(0) != header)
+          throw forbidden("CSRF Failed: CSRF token missing or incorrect.");
+      }
+      const std::string actor = trim(req.get_header_value("X-Pellam-Actor"));
+      if (actor.size() > 120) throw field_error("actor", "A display name can be at most 120 characters.");
+      who->override_name = actor;
+      Call call{app, req, res, *who, json()};
+      if (!req.body.empty()) {
+        call.body = json::parse(req.body, nullptr, false);
+        if (call.body.is_discarded())
+          throw ApiError(400, json{{"detail", "The request body is not valid JSON."}});
+      }
+      handler(call);
+    } catch (const ApiError& e) {
+      res.status = e.status;
+      res.set_content(e.body.dump(), "application/json");
+    }
+  };
+  const std::string full = pattern.rfind("/", 0) == 0 ? pattern : "/api/pellam/" + pattern;
+  if (method == "GET") server.Get(full, wrapped);
+  else if (method == "POST") server.Post(full, wrapped);
+  else if (method == "PATCH") server.Patch(full, wrapped);
+  else if (method == "DELETE") server.Delete(full, wrapped);
+  else throw std::logic_error("unknown method " + method);
+}
+
+}  // namespace suite

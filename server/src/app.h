@@ -1,0 +1,111 @@
+#pragma once
+// The suite server's shared state and the plumbing every route goes through: one lock around
+// the database, authentication, the CSRF check of the web session, JSON bodies and errors.
+#include "server/src/db.h"
+
+#include <httplib.h>
+
+#include <nlohmann/json.hpp>
+
+#include <cstdint>
+#include <functional>
+#include <mutex>
+#include <stdexcept>
+#include <string>
+
+namespace suite {
+
+using json = nlohmann::json;
+
+struct Options {
+  int port = 0;
+  std::string db_path;
+  std::string page_dir;
+  bool demo = false;
+  // Answer as a server older than the client (no current board keys, no entity tags, and an
+  // HTML 404 for the features that came later).
+  bool older = false;
+};
+
+struct Account {
+  std::int64_t id = 0;
+  std::string username, name, email;
+  bool auto_archive = true;
+};
+
+struct Caller {
+  Account account;
+  std::string override_name;  // the display name an agent works under, from X-Pellam-Actor
+  bool by_session = false;
+};
+
+// A refusal with its status and JSON body; thrown anywhere below a route and answered as is.
+struct ApiError : std::runtime_error {
+  int status;
+  json body;
+  ApiError(int s, json b) : std::runtime_error("api error"), status(s), body(std::move(b)) {}
+};
+
+// { error: { code, detail } }
+ApiError coded(int status, const std::string& code, const std::string& detail, json extra = {});
+// Plain field errors: { field: [message] }
+ApiError field_error(const std::string& field, const std::string& message);
+ApiError not_found(const std::string& detail = "Not found.");
+ApiError forbidden(const std::string& detail = "You do not have permission to do that.");
+
+class App {
+ public:
+  explicit App(Options options);
+  Options opt;
+  Db db;
+  std::mutex mu;
+
+  // Registers every route of the server.
+  void install(httplib::Server& server);
+};
+
+struct Call {
+  App& app;
+  const httplib::Request& req;
+  httplib::Response& res;
+  Caller who;
+  json body;  // the parsed JSON body, or null
+
+  std::string path_part(std::size_t i) const { return req.matches[i].str(); }
+  std::string query(const char* name) const {
+    return req.has_param(name) ? req.get_param_value(name) : std::string();
+  }
+};
+
+using ApiHandler = std::function<void(Call&)>;
+
+// An API route under /api/pellam/ (or at a path of its own when the pattern starts with "/"). `feature` names a feature that an older server lacks (its
+// route then answers an HTML 404), or is empty.
+void api_route(httplib::Server& server, App& app, const std::string& method,
+               const std::string& pattern, const std::string& feature, ApiHandler handler);
+
+void reply(Call& call, const json& body, int status = 200);
+// A list answer with an entity tag; a matching If-None-Match gets 304 and no body.
+void reply_tagged(Call& call, const json& body);
+void html_not_found(httplib::Response& res);
+
+// Finds the account a request belongs to: a device token, or the web session's cookie.
+std::optional<Caller> authenticate(App& app, const httplib::Request& req);
+std::optional<Account> account_by_id(App& app, std::int64_t id);
+std::optional<Account> account_by_username(App& app, const std::string& username);
+std::string cookie_value(const httplib::Request& req, const std::string& name);
+
+// The routes of each area.
+void install_boards(httplib::Server& s, App& app);
+void install_categories(httplib::Server& s, App& app);
+void install_items(httplib::Server& s, App& app);
+void install_activity(httplib::Server& s, App& app);
+void install_reports(httplib::Server& s, App& app);
+void install_icons(httplib::Server& s, App& app);
+void install_evrin_list(httplib::Server& s, App& app);
+void install_settings(httplib::Server& s, App& app);
+void install_account_site(httplib::Server& s, App& app);
+void install_web_session(httplib::Server& s, App& app);
+void install_static_files(httplib::Server& s, App& app);
+
+}  // namespace suite

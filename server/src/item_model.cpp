@@ -1,0 +1,202 @@
+#include "server/src/item_model.h"
+
+#include "server/src/util.h"
+
+#include <cmath>
+#include <deque>
+#include <functional>
+
+namespace suite {
+
+const char* const STATUSES[9] = {"todo",   "inprogress", "paused",  "blocked",  "done",
+                                 "failed", "cancelled",  "skipped", "abandoned"};
+const char* const GROUPS[8] = {"title", "description", "state", "flag",
+                               "priority", "dueDate", "icon", "lifecycle"};
+
+bool valid_status(const std::string& s) {
+  for (const char* k : STATUSES)
+    if (s == k) return true;
+  return false;
+}
+
+bool finished_status(const std::string& s) {
+  return s == "done" || s == "cancelled" || s == "skipped" || s == "abandoned";
+}
+
+namespace {
+
+constexpr const char* ITEM_COLUMNS =
+    "SELECT id, board_id, category_id, parent_id, kind, title, description, status, "
+    "status_reason, percent_complete, priority, due_at, flagged, icon_id, icon_name, "
+    "list_todo_id, creator_id, creator_override, updated_by_id, updated_by_override, created_at, "
+    "updated_at, completed_at, archived_at, revision, v_title, v_description, v_state, v_flag, "
+    "v_priority, v_due, v_icon, v_lifecycle FROM items";
+
+ItemRow read_item(Stmt& s) {
+  ItemRow r;
+  r.id = s.i64(0);
+  r.board_id = s.i64(1);
+  r.category_id = s.i64(2);
+  r.parent_id = s.opt_i64(3);
+  r.kind = s.text(4);
+  r.title = s.text(5);
+  r.description = s.text(6);
+  r.status = s.text(7);
+  r.status_reason = s.text(8);
+  r.percent = s.opt_real(9);
+  r.priority = s.i64(10);
+  r.due_at = s.opt_i64(11);
+  r.flagged = s.i64(12) != 0;
+  r.icon_id = s.opt_i64(13);
+  r.icon_name = s.opt_text(14);
+  r.list_todo_id = s.opt_i64(15);
+  r.creator_id = s.opt_i64(16);
+  r.creator_override = s.text(17);
+  r.updated_by_id = s.opt_i64(18);
+  r.updated_by_override = s.text(19);
+  r.created_at = s.i64(20);
+  r.updated_at = s.i64(21);
+  r.completed_at = s.opt_i64(22);
+  r.archived_at = s.opt_i64(23);
+  r.revision = s.i64(24);
+  for (int g = 0; g < 8; ++g) r.versions[GROUPS[g]] = s.i64(25 + g);
+  return r;
+}
+
+json number(double v) {
+  if (std::floor(v) == v && std::fabs(v) < 1e15) return json(static_cast<std::int64_t>(v));
+  return json(v);
+}
+
+bool drops_out(const std::string& status) {
+  return status == "cancelled" || status == "skipped" || status == "abandoned";
+}
+
+}  // namespace
+
+std::vector<ItemRow> load_items(App& app, std::int64_t board_id, bool include_archived) {
+  std::string sql = std::string(ITEM_COLUMNS) + " WHERE board_id = ?";
+  if (!include_archived) sql += " AND archived_at IS NULL";
+  sql += " ORDER BY created_at, id";
+  auto s = app.db.prepare(sql.c_str());
+  s.args(board_id);
+  std::vector<ItemRow> out;
+  while (s.step()) out.push_back(read_item(s));
+  return out;
+}
+
+std::optional<ItemRow> load_item(App& app, std::int64_t item_id) {
+  auto s = app.db.prepare((std::string(ITEM_COLUMNS) + " WHERE id = ?").c_str());
+  s.args(item_id);
+  if (!s.step()) return std::nullopt;
+  return read_item(s);
+}
+
+std::map<std::int64_t, std::optional<double>> effective_progress(const std::vector<ItemRow>& items) {
+  std::map<std::int64_t, const ItemRow*> by_id;
+  std::map<std::int64_t, std::vector<const ItemRow*>> children;
+  for (const auto& it : items) {
+    by_id[it.id] = &it;
+    if (it.parent_id) children[*it.parent_id].push_back(&it);
+  }
+  std::map<std::int64_t, std::optional<double>> done;
+  std::function<std::optional<double>(const ItemRow&, int)> eval =
+      [&](const ItemRow& it, int depth) -> std::optional<double> {
+    if (auto f = done.find(it.id); f != done.end()) return f->second;
+    std::optional<double> v;
+    if (it.kind != "task" || drops_out(it.status) || depth > 64) {
+      v = std::nullopt;
+    } else if (it.status == "done") {
+      v = 100.0;
+    } else {
+      // Subtasks that were dropped (cancelled, skipped, abandoned) no longer count towards
+      // their parent; one whose progress is unknown makes the parent's unknown too.
+      std::vector<const ItemRow*> counted;
+      for (const ItemRow* c : children[it.id])
+        if (c->kind == "task" && !drops_out(c->status)) counted.push_back(c);
+      if (!counted.empty()) {
+        double sum = 0;
+        bool known = true;
+        for (const ItemRow* c : counted) {
+          auto cv = eval(*c, depth + 1);
+          if (!cv) known = false;
+          else sum += *cv;
+        }
+        if (known) v = std::round(sum / static_cast<double>(counted.size()) * 10.0) / 10.0;
+      } else if (it.percent) {
+        v = *it.percent;
+      } else if (it.status == "todo") {
+        v = 0.0;
+      }  // in progress, paused, blocked or failed without a percentage: unknown
+    }
+    done[it.id] = v;
+    return v;
+  };
+  for (const auto& it : items) eval(it, 0);
+  return done;
+}
+
+json item_json(App& app, const ItemRow& it, const std::optional<double>& effective,
+               const Names& names, bool with_board) {
+  json icon = nullptr;
+  if (it.icon_id)
+    icon = {{"kind", "image"},
+            {"iconId", id_text(*it.icon_id)},
+            {"url", "/api/pellam/icons/" + id_text(*it.icon_id) + "/"}};
+  else if (it.icon_name)
+    icon = {{"kind", "builtin"}, {"name", *it.icon_name}};
+  json versions = json::object();
+  for (const auto& [g, v] : it.versions) versions[g] = v;
+  json j = {{"itemId", id_text(it.id)},
+            {"categoryId", id_text(it.category_id)},
+            {"parentId", it.parent_id ? json(id_text(*it.parent_id)) : json(nullptr)},
+            {"kind", it.kind},
+            {"titleMarkdown", it.title},
+            {"descriptionMarkdown", it.description},
+            {"status", it.status},
+            {"statusReason", it.status_reason},
+            {"percentComplete", it.percent ? number(*it.percent) : json(nullptr)},
+            {"effectiveProgressPercent", effective ? number(*effective) : json(nullptr)},
+            {"priority", it.priority},
+            {"dueAt", it.due_at ? json(iso_time(*it.due_at)) : json(nullptr)},
+            {"flagged", it.flagged},
+            {"icon", icon},
+            {"evrinListLinked", it.list_todo_id.has_value()},
+            {"evrinListTodoId", it.list_todo_id ? json(*it.list_todo_id) : json(nullptr)},
+            {"creator", actor_json(names, it.creator_id, it.creator_override, true)},
+            {"createdAt", iso_time(it.created_at)},
+            {"updatedAt", iso_time(it.updated_at)},
+            {"updatedBy", actor_json(names, it.updated_by_id, it.updated_by_override)},
+            {"completedAt", it.completed_at ? json(iso_time(*it.completed_at)) : json(nullptr)},
+            {"archivedAt", it.archived_at ? json(iso_time(*it.archived_at)) : json(nullptr)},
+            {"fieldVersions", versions},
+            {"entityRevision", it.revision}};
+  if (with_board) j["boardId"] = id_text(it.board_id);
+  (void)app;
+  return j;
+}
+
+json item_record(App& app, std::int64_t item_id) {
+  auto item = load_item(app, item_id);
+  if (!item) throw not_found("That task could not be found.");
+  const auto items = load_items(app, item->board_id, true);
+  const auto progress = effective_progress(items);
+  return item_json(app, *item, progress.at(item_id), account_names(app), true);
+}
+
+std::vector<std::int64_t> subtree(const std::vector<ItemRow>& items, std::int64_t root) {
+  std::vector<std::int64_t> out{root};
+  std::deque<std::int64_t> queue{root};
+  while (!queue.empty()) {
+    const auto at = queue.front();
+    queue.pop_front();
+    for (const auto& it : items)
+      if (it.parent_id && *it.parent_id == at) {
+        out.push_back(it.id);
+        queue.push_back(it.id);
+      }
+  }
+  return out;
+}
+
+}  // namespace suite

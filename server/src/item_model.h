@@ -1,0 +1,46 @@
+#pragma once
+// Items as stored and as the API sends them, with the progress rolled up over subtasks.
+#include "server/src/store.h"
+
+namespace suite {
+
+extern const char* const STATUSES[9];
+bool valid_status(const std::string& s);
+// Done, cancelled, skipped and abandoned.
+bool finished_status(const std::string& s);
+
+struct ItemRow {
+  std::int64_t id = 0, board_id = 0, category_id = 0;
+  std::optional<std::int64_t> parent_id;
+  std::string kind, title, description, status, status_reason;
+  std::optional<double> percent;
+  std::int64_t priority = 2;
+  std::optional<std::int64_t> due_at;
+  bool flagged = false;
+  std::optional<std::int64_t> icon_id;
+  std::optional<std::string> icon_name;
+  std::optional<std::int64_t> list_todo_id;
+  std::optional<std::int64_t> creator_id;
+  std::string creator_override;
+  std::optional<std::int64_t> updated_by_id;
+  std::string updated_by_override;
+  std::int64_t created_at = 0, updated_at = 0;
+  std::optional<std::int64_t> completed_at, archived_at;
+  std::int64_t revision = 1;
+  std::map<std::string, std::int64_t> versions;
+};
+
+extern const char* const GROUPS[8];
+
+std::vector<ItemRow> load_items(App& app, std::int64_t board_id, bool include_archived);
+std::optional<ItemRow> load_item(App& app, std::int64_t item_id);
+// The rolled-up percentage of every item of one board, by id; nullopt where it is unknown.
+std::map<std::int64_t, std::optional<double>> effective_progress(const std::vector<ItemRow>& items);
+json item_json(App& app, const ItemRow& item, const std::optional<double>& effective,
+               const Names& names, bool with_board);
+// The item's record as it stands now, worked out over its board.
+json item_record(App& app, std::int64_t item_id);
+// The ids of the item and everything below it, the item first.
+std::vector<std::int64_t> subtree(const std::vector<ItemRow>& items, std::int64_t root);
+
+}  // namespace suite
