@@ -100,13 +100,13 @@ HeaderList bearer(const std::string& token) {
 }
 
 Result<Reply> get_with_token(const std::filesystem::path& path, const std::string& route,
-                             bool forget_on_401) {
+                             bool forget_on_401, std::chrono::milliseconds limit) {
   const json settings = read_at(path);
   std::optional<std::string> token = stored_token(settings);
   if (!token) return Reply{0, nullptr};
   Result<std::string> base = base_address(settings);
   if (failed(base)) return std::get<Failure>(base);
-  Result<CurlHandle> handle = client(kAccountCallLimit);
+  Result<CurlHandle> handle = client(limit);
   if (failed(handle)) return std::get<Failure>(handle);
   HeaderList headers = bearer(*token);
   Result<Answer> answer = perform(std::get<CurlHandle>(handle).get(),
@@ -124,10 +124,10 @@ Result<Reply> get_with_token(const std::filesystem::path& path, const std::strin
 json to_json(const Reply& reply) { return {{"status", reply.status}, {"body", reply.body}}; }
 
 std::optional<std::string> exchange_at(const std::filesystem::path& path, const std::string& code,
-                                       const std::string& verifier) {
+                                       const std::string& verifier, std::chrono::milliseconds limit) {
   Result<std::string> base = base_address(read_at(path));
   if (failed(base)) return std::get<Failure>(base).sentence;
-  Result<CurlHandle> handle = client(kAccountCallLimit);
+  Result<CurlHandle> handle = client(limit);
   if (failed(handle)) return std::get<Failure>(handle).sentence;
   CURL* h = std::get<CurlHandle>(handle).get();
 
@@ -161,12 +161,12 @@ std::optional<std::string> exchange_at(const std::filesystem::path& path, const 
   return "The site would not issue a token.";
 }
 
-Result<Reply> whoami_at(const std::filesystem::path& path) {
-  return get_with_token(path, "/api/whoami/", true);
+Result<Reply> whoami_at(const std::filesystem::path& path, std::chrono::milliseconds limit) {
+  return get_with_token(path, "/api/whoami/", true, limit);
 }
 
-Result<Reply> destinations_at(const std::filesystem::path& path) {
-  return get_with_token(path, "/api/destinations/", false);
+Result<Reply> destinations_at(const std::filesystem::path& path, std::chrono::milliseconds limit) {
+  return get_with_token(path, "/api/destinations/", false, limit);
 }
 
 std::optional<std::string> sign_out_at(const std::filesystem::path& path,

@@ -25,12 +25,17 @@ struct Reply {
 
 nlohmann::json to_json(const Reply& reply);
 
+// `limit` bounds each whole request; tests shorten it.
+
 // Turns the code and verifier into the stored device token; nullopt on success.
 std::optional<std::string> exchange_at(const std::filesystem::path& settings,
-                                       const std::string& code, const std::string& verifier);
+                                       const std::string& code, const std::string& verifier,
+                                       std::chrono::milliseconds limit = kAccountCallLimit);
 // A 401 forgets the token and the remembered account.
-Result<Reply> whoami_at(const std::filesystem::path& settings);
-Result<Reply> destinations_at(const std::filesystem::path& settings);
+Result<Reply> whoami_at(const std::filesystem::path& settings,
+                        std::chrono::milliseconds limit = kAccountCallLimit);
+Result<Reply> destinations_at(const std::filesystem::path& settings,
+                              std::chrono::milliseconds limit = kAccountCallLimit);
 // Tells the site (at most `wait`, every failure ignored), then forgets locally whatever
 // happened; the result is the forget step's.
 std::optional<std::string> sign_out_at(const std::filesystem::path& settings,

@@ -155,7 +155,7 @@ TEST(AccountCalls, WithoutATokenNothingIsSent) {
   for (const json& contents : cases) {
     Settings settings(contents);
     for (auto call : {signin::whoami_at, signin::destinations_at}) {
-      auto reply = call(settings.file);
+      auto reply = call(settings.file, 30s);
       ASSERT_FALSE(signin::failed(reply)) << contents;
       EXPECT_EQ(signin::to_json(std::get<Reply>(reply)), (json{{"status", 0}, {"body", nullptr}}));
     }
@@ -267,6 +267,17 @@ TEST(AccountCalls, SignOutWithASiteThatNeverAnswersStillForgetsInAboutFourSecond
   const auto took = std::chrono::steady_clock::now() - start;
   EXPECT_LT(took, 12s);  // four seconds, not the thirty of the other calls
   EXPECT_EQ(settings.read(), (json{{"accountSite", site.address()}}));
+}
+
+TEST(AccountCalls, ASiteThatTakesTooLongIsNamedAsTheSuiteHost) {
+  SilentSite site;
+  Settings settings(json{{"accountToken", "tok"}, {"accountSite", site.address()}});
+  const std::string slow = signin::suite_host() + " took too long to answer.";
+  auto whoami = signin::whoami_at(settings.file, 300ms);
+  ASSERT_TRUE(signin::failed(whoami));
+  EXPECT_EQ(std::get<Failure>(whoami).sentence, slow);
+  EXPECT_EQ(signin::exchange_at(settings.file, "c", "v", 300ms), slow);
+  EXPECT_TRUE(signin::signed_in_at(settings.file));
 }
 
 TEST(AccountCalls, AFailureBeforeAnyAnswerNamesTheSuiteHost) {
