@@ -4,8 +4,6 @@
 import { describe, it, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
-import { fileURLToPath } from "node:url";
-import path from "node:path";
 
 import { createStore, boardById, itemsOf, categoriesOf } from "../app/page/data/store.js";
 import { createTransport, archivedGuard, GUARD_MESSAGE } from "../app/page/data/transport.js";
@@ -15,11 +13,6 @@ import { createItemActions } from "../app/page/data/items.js";
 import { createPeopleLoader } from "../app/page/data/people.js";
 import { createReportLoader } from "../app/page/data/reports.js";
 import { teamModel } from "../app/page/model/people.js";
-
-const root = path.resolve(path.dirname(fileURLToPath(import.meta.url)), "..");
-const binary = process.env.EVRIN_SUITE_SERVER || path.join(root, "build", "server", "suite-server");
-
-const settle = () => new Promise((resolve) => setImmediate(resolve));
 
 // The page as one person sees it: store, browser transport, sync and actions, with Node's
 // fetch standing in for the browser's (same origin, the session cookie sent along).
@@ -58,14 +51,10 @@ describe("sync and item actions against the local suite server", () => {
   let shared;
 
   before(async () => {
+    const support = await import("./support/suite-server.js");
+    const binary = support.serverBinary();
     if (!existsSync(binary)) {
       throw new Error(`The suite server is not built: ${binary} is missing. Build it first (./test builds everything), or point EVRIN_SUITE_SERVER at a built binary.`);
-    }
-    let support;
-    try {
-      support = await import("./support/suite-server.js");
-    } catch (error) {
-      throw new Error(`The suite server helper e2e/support/suite-server.js could not be loaded: ${error.message}`);
     }
     server = await support.startSuiteServer({ demo: true });
     ada = pageFor(server, await support.webSession(server.url, "ada"));
@@ -156,15 +145,24 @@ describe("sync and item actions against the local suite server", () => {
     const title = `Team board ${Date.now()}`;
     const board = await ada.actions.createBoard({ title });
     const boardId = board.boardId;
-    const people = createPeopleLoader({ transport: ada.transport, features: ada.features });
-    const reports = createReportLoader({ transport: ada.transport, features: ada.features });
+    let changed = () => {};
+    const onChange = () => changed();
+    const people = createPeopleLoader({ transport: ada.transport, features: ada.features, onChange });
+    const reports = createReportLoader({ transport: ada.transport, features: ada.features, onChange });
+    const answered = new Promise((resolve) => {
+      changed = () => {
+        if (team.status !== "loading" && report.status !== "loading") resolve();
+      };
+    });
     const team = people.get(boardId, "");
     const report = reports.get(boardId, 4, "");
-    for (let i = 0; i < 200 && (team.status === "loading" || report.status === "loading"); i += 1) await settle();
+    await answered;
     assert.equal(team.status, "ready", team.error?.message);
     assert.equal(report.status, "ready", report.error?.message);
+    const session = await ada.transport.request("pellam/session/");
+    const me = String(session.account.accountId ?? session.account.id);
     const model = teamModel(team.people, []);
-    assert.ok(model.accounts.some((row) => row.account === "ada" && row.member), "the board's creator is on its team");
+    assert.ok(model.accounts.some((row) => String(row.accountId) === me && row.member), "the board's creator is on its team");
     assert.ok(typeof report.report.from === "string" && typeof report.report.to === "string");
   });
 
