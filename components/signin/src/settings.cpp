@@ -34,53 +34,23 @@ std::optional<fs::path> user_config_home() {
   return std::nullopt;
 }
 
-enum class ReadState { missing, object, unreadable };
+// `failed`: the file could not be opened or read (perhaps only for the moment);
+// `unusable`: it was read but does not hold a JSON object.
+enum class ReadState { missing, object, failed, unusable };
 
 struct ReadResult {
   ReadState state;
-  json value;  // an object when state is object, else {}
+  json value;     // an object when state is object, else {}
+  int error = 0;  // errno when state is failed
+  std::string bytes;  // what was read, kept for an unusable file
 };
 
 ReadResult read_file(const fs::path& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) {
-    return {errno == ENOENT ? ReadState::missing : ReadState::unreadable, json::object()};
+    if (errno == ENOENT) return {ReadState::missing, json::object(), 0, {}};
+    return {ReadState::failed, json::object(), errno, {}};
   }
-  std::string bytes;
-  char buffer[8192];
-  for (;;) {
-    ssize_t n = ::read(fd, buffer, sizeof buffer);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      ::close(fd);
-      return {ReadState::unreadable, json::object()};
-    }
-    if (n == 0) break;
-    bytes.append(buffer, static_cast<std::size_t>(n));
-  }
-  ::close(fd);
-  // The parser refuses strings that are not UTF-8, so such a file reads as unreadable too.
-  json parsed = json::parse(bytes, nullptr, /*allow_exceptions=*/false);
-  if (parsed.is_discarded() || !parsed.is_object()) return {ReadState::unreadable, json::object()};
-  return {ReadState::object, std::move(parsed)};
-}
-
-// A file that exists but cannot be used (often a hand edit with a syntax error) is about to
-// be replaced; keep what it held beside it so the person can still recover it.
-std::optional<std::string> keep_unreadable_aside(const fs::path& path) {
-  fs::path aside = path;
-  aside += ".unreadable";
-  const fs::path staging = next_temporary_path(aside);
-  if (::link(path.c_str(), staging.c_str()) == 0) {
-    ::chmod(staging.c_str(), 0600);
-    if (::rename(staging.c_str(), aside.c_str()) == 0) return std::nullopt;
-    int error = errno;
-    ::unlink(staging.c_str());
-    return std::generic_category().message(error);
-  }
-  // No hard links on this file system: copy the bytes instead, when they can be read.
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return std::generic_category().message(errno);
   std::string bytes;
   char buffer[8192];
   for (;;) {
@@ -89,13 +59,26 @@ std::optional<std::string> keep_unreadable_aside(const fs::path& path) {
       if (errno == EINTR) continue;
       int error = errno;
       ::close(fd);
-      return std::generic_category().message(error);
+      return {ReadState::failed, json::object(), error, {}};
     }
     if (n == 0) break;
     bytes.append(buffer, static_cast<std::size_t>(n));
   }
   ::close(fd);
-  return write_file_atomically(aside, bytes, staging);
+  // The parser refuses strings that are not UTF-8, so such a file is unusable too.
+  json parsed = json::parse(bytes, nullptr, /*allow_exceptions=*/false);
+  if (parsed.is_discarded() || !parsed.is_object()) {
+    return {ReadState::unusable, json::object(), 0, std::move(bytes)};
+  }
+  return {ReadState::object, std::move(parsed), 0, {}};
+}
+
+// A file that was read but holds no JSON object (often a hand edit with a syntax error) is
+// about to be replaced; keep it beside the new one so the person can still recover it.
+std::optional<std::string> keep_unusable_aside(const fs::path& path, const std::string& bytes) {
+  fs::path aside = path;
+  aside += ".unreadable";
+  return write_file_atomically(aside, bytes);
 }
 
 }  // namespace
@@ -143,10 +126,15 @@ std::optional<std::string> update_at(const fs::path& path,
   std::lock_guard<std::mutex> hold(writing);
 
   ReadResult current = read_file(path);
-  if (current.state == ReadState::unreadable) {
-    if (auto error = keep_unreadable_aside(path)) {
-      return "The settings file could not be read and could not be kept aside, so nothing "
-             "was changed: " + *error;
+  if (current.state == ReadState::failed) {
+    // Perhaps only for the moment (too many open files, a disk error): replacing the file now
+    // would sign the person out and drop their preferences.
+    return "The settings file could not be read, so nothing was changed: " +
+           std::generic_category().message(current.error);
+  }
+  if (current.state == ReadState::unusable) {
+    if (auto error = keep_unusable_aside(path, current.bytes)) {
+      return "The settings file could not be kept aside, so nothing was changed: " + *error;
     }
   }
 

@@ -27,7 +27,9 @@ json read_at(const std::filesystem::path& path);
 json read();
 json get(std::string_view key);  // null when absent
 
-// The single write path. Returns the error text, or nullopt on success.
+// The single write path. Returns the error text, or nullopt on success. A file that cannot
+// be read is left alone and the write refused; one that was read but holds no JSON object is
+// kept as "settings.json.unreadable" (0600) before the new file replaces it.
 std::optional<std::string> update_at(const std::filesystem::path& path,
                                      const std::function<void(json&)>& change);
 // A null value removes the key.

@@ -199,14 +199,16 @@ TEST(UpdateAt, AnUnreadableFileIsKeptAsideBeforeItIsReplaced) {
   EXPECT_FALSE(fs::exists(aside));
 }
 
-TEST(UpdateAt, AFailedWriteLeavesTheOldStateAndNoTemporaryFile) {
+TEST(UpdateAt, FailuresChangeNothingAndLeaveNoTemporaryFile) {
   TempFolder folder;
-  // The target is a folder, so the final rename fails after the temporary was written.
+  // A write that cannot create its temporary file gives the system's words, unprefixed.
+  EXPECT_EQ(signin::set_at(folder.path() / "missing" / "settings.json", "k", 1),
+            "No such file or directory");
+  // A file that cannot be read is not replaced: it may hold the sign-in.
   const fs::path target = folder.path() / "settings.json";
   fs::create_directory(target);
-  auto error = signin::set_at(target, "ui.theme", "dark");
-  ASSERT_TRUE(error);
-  EXPECT_FALSE(error->empty());
+  EXPECT_EQ(signin::set_at(target, "ui.theme", "dark"),
+            "The settings file could not be read, so nothing was changed: Is a directory");
   EXPECT_TRUE(fs::is_directory(target));
   EXPECT_EQ(count_part_files(folder.path()), 0);
   // A failing change does not leave the lock held: the next write goes through.
