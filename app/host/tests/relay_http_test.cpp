@@ -245,6 +245,32 @@ TEST_F(RelayHttpTest, ABodyCutShortIsRefusedWithoutTheOfflinePrefix) {
   EXPECT_NE(outcome.refusal.find("/api/pellam/cut/"), std::string::npos) << outcome.refusal;
 }
 
+TEST(RelayConnections, AreReusedWhileTokenAndAddressAreReadForEveryCall) {
+  host_test::ScratchConfigHome home;
+  LoopbackHttpServer server([](const HttpRequestSeen&) { return HttpReply{200, {}, "{}"}; },
+                            /*keep_alive=*/true);
+  auto settings = [&](const json& token) {
+    home.write_settings(json{{"accountToken", token}, {"pellamApiBase", server.origin() + "/api"}}.dump());
+  };
+  const RelayCall read_boards{"GET", "pellam/boards/", nullptr, std::nullopt};
+  settings("token-1");
+  ASSERT_TRUE(pellam_request(read_boards).answer);
+  settings("token-2");
+  ASSERT_TRUE(pellam_request(read_boards).answer);
+  settings("");
+  EXPECT_EQ(pellam_request(read_boards).refusal, kSignInFirst);
+  settings("token-3");
+  ASSERT_TRUE(pellam_request(read_boards).answer);
+
+  const auto seen = server.requests();
+  ASSERT_EQ(seen.size(), 3u);
+  EXPECT_EQ(seen[0].header("authorization"), "Bearer token-1");
+  EXPECT_EQ(seen[1].header("authorization"), "Bearer token-2");
+  EXPECT_EQ(seen[2].header("authorization"), "Bearer token-3");
+  EXPECT_EQ(seen[1].connection, seen[0].connection);
+  EXPECT_EQ(seen[2].connection, seen[0].connection);
+}
+
 TEST(RelayRedirects, TheTokenGoesOnlyToTheApiOrigin) {
   host_test::ScratchConfigHome home;
   LoopbackHttpServer elsewhere([](const HttpRequestSeen&) { return HttpReply{200, {}, "{\"landed\":true}"}; });

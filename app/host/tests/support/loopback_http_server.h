@@ -1,7 +1,8 @@
 #pragma once
 // A small HTTP/1.1 server on 127.0.0.1 and a free port, for tests that need a real peer: it
 // records each request and answers through the test's handler, optionally after a delay or
-// never. Each connection gets its own thread and one answer, then is closed.
+// never. Each connection gets its own thread; it is closed after one answer, or kept open for
+// more when the server is made with keep_alive.
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
@@ -29,6 +30,7 @@ struct HttpRequestSeen {
   std::string target;
   std::multimap<std::string, std::string> headers;  // names in lower case
   std::string body;
+  int connection = 0;  // which connection it came on, counted from 1
 
   bool has(const std::string& name) const { return headers.count(name) > 0; }
   std::string header(const std::string& name) const {
@@ -50,7 +52,8 @@ class LoopbackHttpServer {
  public:
   using Handler = std::function<HttpReply(const HttpRequestSeen&)>;
 
-  explicit LoopbackHttpServer(Handler handler) : handler_(std::move(handler)) {
+  explicit LoopbackHttpServer(Handler handler, bool keep_alive = false)
+      : handler_(std::move(handler)), keep_alive_(keep_alive) {
     if (::pipe(stop_pipe_) != 0) throw std::runtime_error("pipe");
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int yes = 1;
@@ -117,8 +120,11 @@ class LoopbackHttpServer {
       const int connection = ::accept4(listener_, nullptr, nullptr, SOCK_CLOEXEC);
       if (connection < 0) continue;
       std::lock_guard lock(mutex_);
-      connections_.emplace_back([this, connection] {
-        serve(connection);
+      const int number = static_cast<int>(connections_.size()) + 1;
+      connections_.emplace_back([this, connection, number] {
+        std::string buffer;
+        while (serve(connection, number, buffer) && keep_alive_) {
+        }
         ::close(connection);
       });
     }
@@ -145,13 +151,15 @@ class LoopbackHttpServer {
     return true;
   }
 
-  void serve(int connection) {
-    std::string buffer;
+  // Reads one request from the connection (after what `buffer` already holds) and answers
+  // it; false when the connection is finished.
+  bool serve(int connection, int number, std::string& buffer) {
     std::size_t head_end;
     while ((head_end = buffer.find("\r\n\r\n")) == std::string::npos) {
-      if (!read_more(connection, buffer)) return;
+      if (!read_more(connection, buffer)) return false;
     }
     HttpRequestSeen request;
+    request.connection = number;
     std::size_t line_start = 0;
     bool first = true;
     while (line_start < head_end) {
@@ -173,9 +181,10 @@ class LoopbackHttpServer {
     if (request.has("content-length")) length = std::strtoul(request.header("content-length").c_str(), nullptr, 10);
     buffer.erase(0, head_end + 4);
     while (buffer.size() < length) {
-      if (!read_more(connection, buffer)) return;
+      if (!read_more(connection, buffer)) return false;
     }
     request.body = buffer.substr(0, length);
+    buffer.erase(0, length);
     {
       std::lock_guard lock(mutex_);
       seen_.push_back(request);
@@ -184,7 +193,7 @@ class LoopbackHttpServer {
     const HttpReply reply = handler_(request);
     if (reply.never_answer) {
       pause(std::chrono::hours(1));
-      return;
+      return false;
     }
     if (reply.delay.count() > 0) pause(reply.delay);
     std::string out = "HTTP/1.1 " + std::to_string(reply.status) + " Answer\r\n";
@@ -192,16 +201,18 @@ class LoopbackHttpServer {
     if (reply.status != 304 && reply.status != 204) {
       out += "Content-Length: " + std::to_string(reply.body.size()) + "\r\n";
     }
-    out += "Connection: close\r\n\r\n";
+    out += keep_alive_ && !reply.cut_body_short ? "\r\n" : "Connection: close\r\n\r\n";
     out += reply.cut_body_short ? reply.body.substr(0, reply.body.size() / 2) : reply.body;
     for (std::size_t sent = 0; sent < out.size();) {
       const ssize_t n = ::send(connection, out.data() + sent, out.size() - sent, MSG_NOSIGNAL);
-      if (n <= 0) return;
+      if (n <= 0) return false;
       sent += static_cast<std::size_t>(n);
     }
+    return !reply.cut_body_short;
   }
 
   Handler handler_;
+  bool keep_alive_;
   int stop_pipe_[2] = {-1, -1};
   int listener_ = -1;
   int port_ = 0;
