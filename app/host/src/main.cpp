@@ -1,0 +1,3 @@
+#include "app/host/src/window/app.h"
+
+int main() { return host::run(); }

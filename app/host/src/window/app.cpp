@@ -1,0 +1,160 @@
+#include "app/host/src/window/app.h"
+
+#include <pthread.h>
+
+#include <cstdio>
+#include <cstring>
+#include <exception>
+#include <memory>
+
+#include "app/host/src/commands/command_table.h"
+#include "app/host/src/pages/page_service.h"
+#include "app/host/src/window/automation.h"
+#include "app/host/src/window/bridge.h"
+#include "app/host/src/window/navigation.h"
+#include "app/host/src/window/page_origin.h"
+#include "app/host/src/window/page_scheme.h"
+#include "app/host/src/window/start_plan.h"
+#include "components/platform/src/start_decisions.h"
+#include "components/signin/src/pending_sign_in.h"
+
+namespace host {
+namespace {
+
+constexpr int kWidth = 1440;
+constexpr int kHeight = 900;
+constexpr int kMinWidth = 430;
+constexpr int kMinHeight = 640;
+
+// Everything fixed when the program was built, assembled once before the window opens.
+struct Context {
+  CommandTable commands;
+  std::unique_ptr<PageService> page;
+  std::unique_ptr<PageService> testing;
+  PageSources sources;
+};
+
+struct Build {
+  bool testing = false;
+  std::unique_ptr<Context> context;
+};
+
+void* build_context(void* data) {
+  auto* build = static_cast<Build*>(data);
+  try {
+    auto context = std::make_unique<Context>();
+    add_all_commands(context->commands);
+    context->page = std::make_unique<PageService>(embedded_page_files(), EVRIN_SUITE_SITE);
+    context->sources.page = context->page.get();
+    if (build->testing) {
+      context->testing = std::make_unique<PageService>(embedded_test_pages(), EVRIN_SUITE_SITE);
+      context->testing->use_policy(context->page->policy());
+      context->sources.testing = context->testing.get();
+    }
+    build->context = std::move(context);
+  } catch (const std::exception&) {
+    build->context.reset();
+  }
+  return nullptr;
+}
+
+// Runs build_context on a thread with an 8 MiB stack and waits for it.
+std::unique_ptr<Context> build_on_large_stack(bool testing) {
+  Build build{testing, nullptr};
+  pthread_attr_t attributes;
+  pthread_attr_init(&attributes);
+  pthread_attr_setstacksize(&attributes, 8u << 20);
+  pthread_t thread;
+  int failure = pthread_create(&thread, &attributes, build_context, &build);
+  pthread_attr_destroy(&attributes);
+  if (failure != 0) {
+    std::fprintf(stderr, "unable to create thread with 8MiB stack: %s\n", std::strerror(failure));
+    std::exit(101);
+  }
+  pthread_join(thread, nullptr);
+  if (!build.context) {
+    std::fputs("EvrinPellam could not start: building the application context failed.\n",
+               stderr);
+    std::exit(101);
+  }
+  return std::move(build.context);
+}
+
+GtkWidget* create_web_view(bool automation) {
+  WebKitWebContext* context = webkit_web_context_get_default();
+  WebKitUserContentManager* content = webkit_user_content_manager_new();
+  Bridge::install(content);
+  WebKitSettings* settings = webkit_settings_new();
+  webkit_settings_set_enable_developer_extras(settings, FALSE);
+  webkit_settings_set_enable_write_console_messages_to_stdout(settings, FALSE);
+  webkit_settings_set_javascript_can_open_windows_automatically(settings, FALSE);
+  webkit_settings_set_allow_file_access_from_file_urls(settings, FALSE);
+  webkit_settings_set_allow_universal_access_from_file_urls(settings, FALSE);
+  GtkWidget* view = GTK_WIDGET(g_object_new(WEBKIT_TYPE_WEB_VIEW,
+                                            "web-context", context,
+                                            "user-content-manager", content,
+                                            "settings", settings,
+                                            "is-controlled-by-automation", automation ? TRUE : FALSE,
+                                            nullptr));
+  g_object_unref(content);
+  g_object_unref(settings);
+  return view;
+}
+
+void on_view_close(WebKitWebView*, gpointer window) { gtk_window_close(GTK_WINDOW(window)); }
+
+}  // namespace
+
+int run() {
+  // The toolkit picks its display backend once, when it starts.
+  platform::prefer_server_side_decorations();
+
+  // Lives until the process ends: a sign-in still waiting when the window closes ends with it.
+  static signin::PendingSignIn pending_sign_in;
+
+  const bool automation = automation_requested();
+  // Kept for the whole run and never freed: runtime commands may still be finishing on their
+  // own threads when the window closes.
+  Context* context = build_on_large_stack(automation).release();
+
+  if (!gtk_init_check(nullptr, nullptr)) {
+    std::fputs("error while running EvrinPellam: no display could be opened; start it from a "
+               "desktop session or under xvfb-run.\n",
+               stderr);
+    return 1;
+  }
+
+  WebKitWebContext* web_context = webkit_web_context_get_default();
+  register_page_scheme(web_context, &context->sources);
+
+  GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  gtk_widget_set_name(window, "main");
+  gtk_window_set_title(GTK_WINDOW(window), "Pellam");
+  gtk_window_set_default_size(GTK_WINDOW(window), kWidth, kHeight);
+  GdkGeometry hints{};
+  hints.min_width = kMinWidth;
+  hints.min_height = kMinHeight;
+  gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
+  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+
+  GtkWidget* view = create_web_view(automation);
+  gtk_container_add(GTK_CONTAINER(window), view);
+  keep_on_page_origin(WEBKIT_WEB_VIEW(view));
+  g_signal_connect(view, "close", G_CALLBACK(on_view_close), window);
+  if (automation) allow_automation(web_context, WEBKIT_WEB_VIEW(view));
+
+  // Like the context, the bridge serves answers until the very end of the process.
+  new Bridge(WEBKIT_WEB_VIEW(view), GTK_WINDOW(window), context->commands,
+             HostState{&pending_sign_in, window});
+
+  gtk_widget_realize(window);
+  apply_start_plan(GTK_WINDOW(window));
+  webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), kPageStart);
+  gtk_widget_show_all(window);
+  gtk_widget_grab_focus(view);
+
+  gtk_main();
+  return 0;
+}
+
+}  // namespace host

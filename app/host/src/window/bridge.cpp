@@ -1,0 +1,145 @@
+#include "app/host/src/window/bridge.h"
+
+#include <string>
+#include <utility>
+
+#include "app/host/src/window/bridge_script.h"
+#include "app/host/src/window/glib_ptr.h"
+#include "app/host/src/window/page_origin.h"
+
+namespace host {
+namespace {
+
+// Keeps the reply and its script context until the answer is ready, possibly much later.
+struct PendingReply {
+  WebKitScriptMessageReply* reply;
+  JSCContext* context;
+
+  PendingReply(WebKitScriptMessageReply* r, JSCContext* c)
+      : reply(webkit_script_message_reply_ref(r)), context(JSC_CONTEXT(g_object_ref(c))) {}
+  ~PendingReply() {
+    webkit_script_message_reply_unref(reply);
+    g_object_unref(context);
+  }
+  PendingReply(const PendingReply&) = delete;
+  PendingReply& operator=(const PendingReply&) = delete;
+
+  void send(const Outcome& outcome) {
+    json body = outcome.ok() ? json{{"ok", true}, {"value", outcome.value()}}
+                             : json{{"ok", false}, {"error", outcome.refusal()}};
+    // Replacement characters stand in for bytes that are not UTF-8, rather than a failure.
+    std::string text = body.dump(-1, ' ', false, json::error_handler_t::replace);
+    GObjectPtr<JSCValue> value(jsc_value_new_string(context, text.c_str()));
+    webkit_script_message_reply_return_value(reply, value.get());
+  }
+};
+
+}  // namespace
+
+void post_to_main(Task task) {
+  g_main_context_invoke_full(
+      nullptr, G_PRIORITY_DEFAULT,
+      [](gpointer data) -> gboolean {
+        (*static_cast<Task*>(data))();
+        return G_SOURCE_REMOVE;
+      },
+      new Task(std::move(task)), [](gpointer data) { delete static_cast<Task*>(data); });
+}
+
+Bridge::Bridge(WebKitWebView* view, GtkWindow* window, const CommandTable& table, HostState state)
+    : view_(view),
+      state_(state),
+      dispatcher_(table, post_to_main),
+      operations_(window, GTK_WIDGET(view)) {
+  state_.window = window;
+  WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
+  std::string signal = std::string("script-message-with-reply-received::") + kBridgeHandler;
+  g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), this);
+  g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), this);
+  g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus), this);
+  g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus), this);
+}
+
+void Bridge::install(WebKitUserContentManager* manager) {
+  const std::string pattern = std::string(kPageOrigin) + "/*";
+  const char* const allow[] = {pattern.c_str(), nullptr};
+  WebKitUserScript* script = webkit_user_script_new(
+      bridge_script(), WEBKIT_USER_CONTENT_INJECT_TOP_FRAME,
+      WEBKIT_USER_SCRIPT_INJECT_AT_DOCUMENT_START, allow, nullptr);
+  webkit_user_content_manager_add_script(manager, script);
+  webkit_user_script_unref(script);
+  webkit_user_content_manager_register_script_message_handler_with_reply(manager, kBridgeHandler,
+                                                                         nullptr);
+}
+
+gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value,
+                            WebKitScriptMessageReply* reply, gpointer self) {
+  auto* bridge = static_cast<Bridge*>(self);
+  JSCContext* context = jsc_value_get_context(value);
+  // Only documents served from the page's own origin may use the bridge; navigation away
+  // from it is refused as well, so no frame of another origin is ever in the window.
+  const char* uri = webkit_web_view_get_uri(bridge->view_);
+  json message;
+  if (jsc_value_is_string(value)) {
+    GCharPtr text(jsc_value_to_string(value));
+    message = json::parse(text.get(), nullptr, false);
+  }
+  if (!uri || !on_page_origin(uri)) {
+    PendingReply(reply, context).send(
+        Outcome::refuse("Only the application's own page may call the host."));
+  } else if (!message.is_object()) {
+    PendingReply(reply, context).send(Outcome::refuse("The call could not be read."));
+  } else {
+    bridge->handle(message, reply, context);
+  }
+  return TRUE;
+}
+
+void Bridge::handle(const json& message, WebKitScriptMessageReply* reply, JSCContext* context) {
+  auto pending = std::make_shared<PendingReply>(reply, context);
+  auto name = message.find("name");
+  auto operation = message.find("window");
+  const json args = message.value("args", json());
+  if (operation != message.end() && operation->is_string()) {
+    pending->send(operations_.run(operation->get<std::string>(), args));
+  } else if (name != message.end() && name->is_string()) {
+    dispatcher_.dispatch(name->get<std::string>(), args, state_,
+                         [pending](Outcome outcome) { pending->send(outcome); });
+  } else {
+    pending->send(Outcome::refuse("The call names no command."));
+  }
+}
+
+void Bridge::emit(const char* kind, const json& payload) {
+  const char* uri = webkit_web_view_get_uri(view_);
+  if (!uri || !on_page_origin(uri)) return;
+  std::string script = std::string("window.") + kEventHook + " && window." + kEventHook + "(" +
+                       json(kind).dump() + ", " + payload.dump() + ");";
+  webkit_web_view_evaluate_javascript(view_, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                      nullptr, nullptr);
+}
+
+gboolean Bridge::on_configure(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* bridge = static_cast<Bridge*>(self);
+  // The web view's allocation follows the configure; read the size once it has settled.
+  g_idle_add_full(
+      G_PRIORITY_LOW,
+      [](gpointer data) -> gboolean {
+        auto* b = static_cast<Bridge*>(data);
+        json size = b->operations_.inner_size();
+        if (size != b->last_size_) {
+          b->last_size_ = size;
+          b->emit("resized", size);
+        }
+        return G_SOURCE_REMOVE;
+      },
+      bridge, nullptr);
+  return FALSE;
+}
+
+gboolean Bridge::on_focus(GtkWidget*, GdkEvent* event, gpointer self) {
+  static_cast<Bridge*>(self)->emit("focusChanged", static_cast<bool>(event->focus_change.in));
+  return FALSE;
+}
+
+}  // namespace host

@@ -1,0 +1,42 @@
+#pragma once
+// The page's side of the host: __DESKTOP__ injected at document start, one script message
+// handler with reply for commands and window operations, and the window events. Only the
+// page's own documents are answered.
+#include <webkit2/webkit2.h>
+
+#include <memory>
+
+#include "app/host/src/commands/dispatcher.h"
+#include "app/host/src/window/window_operations.h"
+
+namespace host {
+
+class Bridge {
+ public:
+  Bridge(WebKitWebView* view, GtkWindow* window, const CommandTable& table, HostState state);
+  Bridge(const Bridge&) = delete;
+  Bridge& operator=(const Bridge&) = delete;
+
+  // Adds the injected script and the message handler to the view's content manager.
+  static void install(WebKitUserContentManager* manager);
+
+ private:
+  static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
+                             WebKitScriptMessageReply* reply, gpointer self);
+  static gboolean on_configure(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_focus(GtkWidget*, GdkEvent* event, gpointer self);
+
+  void handle(const json& message, WebKitScriptMessageReply* reply, JSCContext* context);
+  void emit(const char* kind, const json& payload);
+
+  WebKitWebView* view_;
+  HostState state_;
+  Dispatcher dispatcher_;
+  WindowOperations operations_;
+  json last_size_;
+};
+
+// Hands a task to the main loop from any thread.
+void post_to_main(Task task);
+
+}  // namespace host

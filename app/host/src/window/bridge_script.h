@@ -1,0 +1,12 @@
+#pragma once
+// The script injected at document start into the page's own documents.
+namespace host {
+
+// The name of the script message handler the bridge talks through.
+inline constexpr const char* kBridgeHandler = "evrinpellam";
+// The page-world function through which the host raises window events.
+inline constexpr const char* kEventHook = "__DESKTOP_EVENT__";
+
+const char* bridge_script();
+
+}  // namespace host

@@ -1,0 +1,77 @@
+#include "app/host/src/window/page_scheme.h"
+
+#include <libsoup/soup.h>
+
+#include <cstring>
+#include <string>
+
+#include "app/host/src/window/glib_ptr.h"
+#include "app/host/src/window/page_origin.h"
+
+namespace host {
+
+bool on_page_origin(std::string_view uri) {
+  if (!uri.starts_with(kPageOrigin)) return false;
+  std::string_view rest = uri.substr(kPageOrigin.size());
+  return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
+}
+
+namespace {
+
+void fail(WebKitURISchemeRequest* request, const char* message) {
+  GErrorPtr error(g_error_new_literal(G_IO_ERROR, G_IO_ERROR_NOT_FOUND, message));
+  webkit_uri_scheme_request_finish_error(request, error.get());
+}
+
+void answer(WebKitURISchemeRequest* request, PageAnswer page) {
+  gsize size = page.bytes.size();
+  gpointer data = g_malloc(size ? size : 1);
+  if (size) memcpy(data, page.bytes.data(), size);
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_data(data, size, g_free));
+  GObjectPtr<WebKitURISchemeResponse> response(
+      webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
+  webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
+  webkit_uri_scheme_response_set_content_type(response.get(), page.mime.c_str());
+  SoupMessageHeaders* headers = soup_message_headers_new(SOUP_MESSAGE_HEADERS_RESPONSE);
+  if (page.policy) {
+    soup_message_headers_append(headers, "Content-Security-Policy", page.policy->c_str());
+  }
+  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
+  // The response takes the headers.
+  webkit_uri_scheme_response_set_http_headers(response.get(), headers);
+  webkit_uri_scheme_request_finish_with_response(request, response.get());
+}
+
+void serve(WebKitURISchemeRequest* request, gpointer data) {
+  const auto* sources = static_cast<const PageSources*>(data);
+  const char* uri = webkit_uri_scheme_request_get_uri(request);
+  const char* path = webkit_uri_scheme_request_get_path(request);
+  if (!uri || !on_page_origin(uri) || !path) {
+    fail(request, "Only the application's own page is served here.");
+    return;
+  }
+  std::string_view request_path(path);
+  const PageService* service = sources->page;
+  if (sources->testing && request_path.starts_with(kTestingPrefix)) {
+    service = sources->testing;
+    request_path.remove_prefix(kTestingPrefix.size() - 1);
+  }
+  auto page = service->serve(request_path);
+  if (!page) {
+    fail(request, "The page's file could not be read.");
+    return;
+  }
+  answer(request, std::move(*page));
+}
+
+}  // namespace
+
+void register_page_scheme(WebKitWebContext* context, const PageSources* sources) {
+  webkit_web_context_register_uri_scheme(context, kPageScheme, serve,
+                                         const_cast<PageSources*>(sources), nullptr);
+  WebKitSecurityManager* security = webkit_web_context_get_security_manager(context);
+  webkit_security_manager_register_uri_scheme_as_secure(security, kPageScheme);
+  webkit_security_manager_register_uri_scheme_as_cors_enabled(security, kPageScheme);
+}
+
+}  // namespace host

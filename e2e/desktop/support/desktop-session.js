@@ -1,0 +1,162 @@
+// Drives the real evrinpellam window: a private Xvfb display, WebKitWebDriver on a free
+// loopback port, and a W3C WebDriver session whose browser is the evrinpellam binary.
+import { spawn } from "node:child_process";
+import { mkdtempSync, rmSync, existsSync } from "node:fs";
+import { createServer } from "node:net";
+import { tmpdir } from "node:os";
+import { join, resolve, dirname } from "node:path";
+import { fileURLToPath } from "node:url";
+
+const repo = resolve(dirname(fileURLToPath(import.meta.url)), "../../..");
+
+export function binaryPath() {
+  return process.env.EVRINPELLAM_BINARY || join(repo, "build/app/host/evrinpellam");
+}
+
+export const PAGE_ORIGIN = "pellam://localhost";
+
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+
+// Polls until check() gives something other than undefined, or the time is up.
+export async function waitFor(check, { timeout = 20000, interval = 100, what = "a condition" } = {}) {
+  const deadline = Date.now() + timeout;
+  let last;
+  while (Date.now() < deadline) {
+    try {
+      const value = await check();
+      if (value !== undefined) return value;
+    } catch (error) {
+      last = error;
+    }
+    await sleep(interval);
+  }
+  throw new Error(`Timed out waiting for ${what}${last ? `: ${last.message}` : ""}`);
+}
+
+function freePort() {
+  return new Promise((done, fail) => {
+    const server = createServer();
+    server.once("error", fail);
+    server.listen(0, "127.0.0.1", () => {
+      const { port } = server.address();
+      server.close(() => done(port));
+    });
+  });
+}
+
+// Starts Xvfb on the first free display number, which it reports on a pipe.
+function startXvfb() {
+  return new Promise((done, fail) => {
+    const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"], {
+      stdio: ["ignore", "ignore", "ignore", "pipe"],
+    });
+    let text = "";
+    xvfb.once("error", fail);
+    xvfb.once("exit", (code) => fail(new Error(`Xvfb ended early (${code})`)));
+    xvfb.stdio[3].on("data", (chunk) => {
+      text += chunk;
+      if (text.includes("\n")) done({ process: xvfb, display: `:${text.trim()}` });
+    });
+  });
+}
+
+function stop(child) {
+  if (!child || child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
+  return new Promise((done) => {
+    child.once("exit", done);
+    child.kill("SIGTERM");
+  });
+}
+
+export class DesktopSession {
+  // browser: the binary the driver starts (the evrinpellam binary unless a test wraps it).
+  static async start({ browser = binaryPath(), env = {} } = {}) {
+    if (!existsSync(binaryPath())) throw new Error(`No evrinpellam binary at ${binaryPath()}`);
+    const self = new DesktopSession();
+    self.home = mkdtempSync(join(tmpdir(), "evrinpellam-e2e-"));
+    const xvfb = await startXvfb();
+    self.xvfb = xvfb.process;
+    const port = await freePort();
+    self.base = `http://127.0.0.1:${port}`;
+    const childEnv = { ...process.env };
+    delete childEnv.WAYLAND_DISPLAY;
+    delete childEnv.GDK_BACKEND;
+    Object.assign(childEnv, {
+      DISPLAY: xvfb.display,
+      EVRINPELLAM_AUTOMATION: "1",
+      HOME: self.home,
+      XDG_CONFIG_HOME: join(self.home, "config"),
+      XDG_DATA_HOME: join(self.home, "data"),
+      XDG_CACHE_HOME: join(self.home, "cache"),
+      ...env,
+    });
+    self.driver = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
+      env: childEnv,
+      stdio: "ignore",
+    });
+    await waitFor(async () => ((await self.request("GET", "/status")).value?.ready ? true : undefined), {
+      what: "WebKitWebDriver",
+    });
+    const created = await self.request("POST", "/session", {
+      capabilities: {
+        alwaysMatch: { "webkitgtk:browserOptions": { binary: browser, args: [] } },
+      },
+    });
+    if (!created.value?.sessionId) {
+      await self.close();
+      throw new Error(`No session: ${JSON.stringify(created.value)}`);
+    }
+    self.id = created.value.sessionId;
+    return self;
+  }
+
+  async request(method, path, body) {
+    const response = await fetch(this.base + path, {
+      method,
+      headers: body ? { "Content-Type": "application/json; charset=utf-8" } : {},
+      body: body ? JSON.stringify(body) : undefined,
+    });
+    return response.json();
+  }
+
+  async command(method, path, body) {
+    const answer = await this.request(method, `/session/${this.id}${path}`, body);
+    if (answer.value && answer.value.error) {
+      const error = new Error(`${answer.value.error}: ${answer.value.message}`);
+      error.webdriver = answer.value.error;
+      throw error;
+    }
+    return answer.value;
+  }
+
+  url() {
+    return this.command("GET", "/url");
+  }
+
+  navigate(url) {
+    return this.command("POST", "/url", { url });
+  }
+
+  execute(script, args = []) {
+    return this.command("POST", "/execute/sync", { script, args });
+  }
+
+  // The script's last argument is the callback that finishes it.
+  executeAsync(script, args = []) {
+    return this.command("POST", "/execute/async", { script, args });
+  }
+
+  async close() {
+    if (this.id) {
+      try {
+        await this.request("DELETE", `/session/${this.id}`);
+      } catch {
+        // The browser may be gone already.
+      }
+      this.id = null;
+    }
+    await stop(this.driver);
+    await stop(this.xvfb);
+    if (this.home) rmSync(this.home, { recursive: true, force: true });
+  }
+}

@@ -1,0 +1,131 @@
+// The real window, driven through WebKitWebDriver: the bridge, the page's policy and the
+// refusal of outside addresses.
+import { test, before, after } from "node:test";
+import assert from "node:assert/strict";
+import { DesktopSession, PAGE_ORIGIN, waitFor } from "./support/desktop-session.js";
+
+let session;
+
+before(async () => {
+  session = await DesktopSession.start();
+  await waitFor(async () => ((await session.url()).startsWith(PAGE_ORIGIN) ? true : undefined), {
+    what: "the page to load",
+  });
+});
+
+after(async () => {
+  await session?.close();
+});
+
+// Calls __DESKTOP__ in the page and reports how the promise settled.
+const settle = (expression) =>
+  session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     Promise.resolve().then(() => ${expression}).then(
+       (value) => done({ settled: "resolved", value }),
+       (error) => done({ settled: "rejected", type: typeof error, reason: String(error) }));`,
+  );
+
+test("the page is served from the host's own origin with the bridge in place", async () => {
+  assert.equal(await session.url(), `${PAGE_ORIGIN}/index.html`);
+  const shape = await session.execute(
+    `return {
+       invoke: typeof window.__DESKTOP__?.core?.invoke,
+       innerSize: typeof window.__DESKTOP__?.window?.innerSize,
+       onResized: typeof window.__DESKTOP__?.window?.onResized,
+       title: document.title,
+     };`,
+  );
+  assert.deepEqual(shape, {
+    invoke: "function",
+    innerSize: "function",
+    onResized: "function",
+    title: "EvrinPellam",
+  });
+});
+
+test("a command's answer comes back through core.invoke", async () => {
+  // No settings file in the test's own configuration folder: nobody is signed in.
+  assert.deepEqual(await settle(`__DESKTOP__.core.invoke("account_signed_in", {})`), {
+    settled: "resolved",
+    value: false,
+  });
+});
+
+test("refused calls reject with a plain text", async () => {
+  const cases = [
+    { call: `__DESKTOP__.core.invoke("package_managed", {})`, contains: "package_managed" },
+    { call: `__DESKTOP__.core.invoke("Account_Signed_In", {})`, contains: "Account_Signed_In" },
+    // Refused before the command runs: the text names the missing member.
+    { call: `__DESKTOP__.core.invoke("pellam_cache_write", { tag: null })`, contains: "text" },
+    { call: `__DESKTOP__.window.setBackgroundColor([0, 0, 0, 0])`, contains: "setBackgroundColor" },
+  ];
+  for (const { call, contains } of cases) {
+    const outcome = await settle(call);
+    assert.equal(outcome.settled, "rejected", call);
+    assert.equal(outcome.type, "string", call);
+    assert.ok(outcome.reason.includes(contains), `${call}: ${outcome.reason}`);
+  }
+});
+
+test("window queries answer in physical pixels", async () => {
+  const outcome = await settle(
+    `Promise.all([__DESKTOP__.window.innerSize(), __DESKTOP__.window.scaleFactor(),
+                  __DESKTOP__.window.isMaximized(), __DESKTOP__.window.currentMonitor()])`,
+  );
+  assert.equal(outcome.settled, "resolved", outcome.reason);
+  const [inner, scale, maximized, monitor] = outcome.value;
+  assert.equal(scale, 1);
+  assert.equal(maximized, false);
+  // 1440 x 900 fits the 1920 x 1080 test screen: the window keeps its configured size.
+  assert.deepEqual(inner, { width: 1440, height: 900 });
+  assert.deepEqual(monitor.size, { width: 1920, height: 1080 });
+});
+
+test("a module script loads under the policy and an inline script does not run", async () => {
+  await session.navigate(`${PAGE_ORIGIN}/_testing/policy.html`);
+  const marks = await waitFor(
+    async () => {
+      const value = await session.execute(
+        `return document.readyState === "complete"
+           ? { module: document.documentElement.dataset.module ?? null,
+               inline: document.documentElement.dataset.inline ?? null }
+           : undefined;`,
+      );
+      return value && value.module ? value : undefined;
+    },
+    { what: "the module script" },
+  );
+  assert.deepEqual(marks, { module: "loaded", inline: null });
+
+  // Inline script added later is held to the same policy.
+  const added = await session.execute(
+    `const script = document.createElement("script");
+     script.textContent = "document.documentElement.dataset.inline = 'late';";
+     document.body.append(script);
+     return document.documentElement.dataset.inline ?? null;`,
+  );
+  assert.equal(added, null);
+  await session.navigate(`${PAGE_ORIGIN}/index.html`);
+});
+
+test("navigation to an outside address is refused, not loaded", async () => {
+  await session.execute(`window.__stillHere = "yes";`);
+  // Loopback and a port nothing listens on: even a mistaken load would contact nothing else.
+  await session.execute(`location.href = "http://127.0.0.1:9/elsewhere";`);
+  await session.execute(`window.open("http://127.0.0.1:9/popup", "_blank");`);
+  const links = await session.execute(
+    `const a = document.createElement("a");
+     a.href = "http://127.0.0.1:9/link";
+     document.body.append(a);
+     a.click();
+     return true;`,
+  );
+  assert.equal(links, true);
+  // Give a wrongly allowed navigation time to replace the document, then look.
+  await new Promise((done) => setTimeout(done, 1500));
+  assert.equal(await session.url(), `${PAGE_ORIGIN}/index.html`);
+  assert.equal(await session.execute(`return window.__stillHere ?? null;`), "yes");
+  const handles = await session.command("GET", "/window/handles");
+  assert.equal(handles.length, 1);
+});
