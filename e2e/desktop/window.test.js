@@ -82,6 +82,51 @@ test("window queries answer in physical pixels", async () => {
   assert.deepEqual(monitor.size, { width: 1920, height: 1080 });
 });
 
+test("window changes take effect and resizes are reported to subscribers", async () => {
+  const outcome = await settle(`(async () => {
+    const w = __DESKTOP__.window;
+    const seen = [];
+    const stop = await w.onResized((event) => seen.push(event.payload));
+    const resized = new Promise((done) => w.onResized(done));
+    await w.setMinSize({ width: 430, height: 640 });
+    await w.setSize({ width: 1000, height: 700 });
+    const event = await resized;
+    await w.setPosition({ x: 120, y: 80 });
+    // The move reaches the X server before the question does.
+    let position = await w.outerPosition();
+    for (let i = 0; i < 50 && (position.x !== 120 || position.y !== 80); i++) {
+      await new Promise((done) => setTimeout(done, 50));
+      position = await w.outerPosition();
+    }
+    stop();
+    const countBefore = seen.length;
+    await w.setSize({ width: 1440, height: 900 });
+    await new Promise((done) => w.onResized(done));
+    return { event: event.event, payload: event.payload, position, size: await w.innerSize(),
+             stopped: seen.length === countBefore };
+  })()`);
+  assert.equal(outcome.settled, "resolved", outcome.reason);
+  assert.deepEqual(outcome.value, {
+    event: "resized",
+    payload: { width: 1000, height: 700 },
+    position: { x: 120, y: 80 },
+    size: { width: 1440, height: 900 },
+    stopped: true,
+  });
+});
+
+test("bad arguments to a window operation are refused", async () => {
+  for (const call of [
+    `__DESKTOP__.window.setSize("big")`,
+    `__DESKTOP__.window.setPosition({ x: 1 })`,
+    `__DESKTOP__.window.startResizeDragging("Up")`,
+  ]) {
+    const outcome = await settle(call);
+    assert.equal(outcome.settled, "rejected", call);
+    assert.equal(outcome.type, "string", call);
+  }
+});
+
 test("a module script loads under the policy and an inline script does not run", async () => {
   await session.navigate(`${PAGE_ORIGIN}/_testing/policy.html`);
   const marks = await waitFor(

@@ -45,9 +45,9 @@ function freePort() {
 }
 
 // Starts Xvfb on the first free display number, which it reports on a pipe.
-function startXvfb() {
+function startXvfb(screen) {
   return new Promise((done, fail) => {
-    const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1920x1080x24", "-nolisten", "tcp"], {
+    const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"], {
       stdio: ["ignore", "ignore", "ignore", "pipe"],
     });
     let text = "";
@@ -70,11 +70,12 @@ function stop(child) {
 
 export class DesktopSession {
   // browser: the binary the driver starts (the evrinpellam binary unless a test wraps it).
-  static async start({ browser = binaryPath(), env = {} } = {}) {
+  // screen: the Xvfb screen as WIDTHxHEIGHTxDEPTH.
+  static async start({ browser = binaryPath(), env = {}, screen = "1920x1080x24" } = {}) {
     if (!existsSync(binaryPath())) throw new Error(`No evrinpellam binary at ${binaryPath()}`);
     const self = new DesktopSession();
     self.home = mkdtempSync(join(tmpdir(), "evrinpellam-e2e-"));
-    const xvfb = await startXvfb();
+    const xvfb = await startXvfb(screen);
     self.xvfb = xvfb.process;
     const port = await freePort();
     self.base = `http://127.0.0.1:${port}`;
