@@ -7,7 +7,7 @@
 namespace suite {
 namespace {
 
-constexpr std::int64_t CODE_LIFETIME = 120;
+constexpr std::int64_t CODE_LIFETIME = 120 * 1000;  // two minutes
 
 // A desktop sign-in may only be redirected to a loopback listener.
 bool loopback_redirect(const std::string& url) {
@@ -107,7 +107,7 @@ void consent_answer(App& app, const httplib::Request& req, httplib::Response& re
       "INSERT INTO auth_codes (code_hash, account_id, challenge, redirect, device, app, expires_at) "
       "VALUES (?, ?, ?, ?, ?, ?, ?)",
       sha256_hex(code), account->id, r.challenge, r.redirect, r.device, r.app,
-      now_seconds() + CODE_LIFETIME);
+      now_ms() + CODE_LIFETIME);
   res.set_redirect(
       with_query(r.redirect, "code=" + url_encode(code) + "&state=" + url_encode(r.state)), 302);
 }
@@ -133,7 +133,7 @@ void token(App& app, const httplib::Request& req, httplib::Response& res) {
   auto s = app.db.prepare(
       "SELECT account_id, challenge, expires_at, used, device, app FROM auth_codes WHERE code_hash = ?");
   s.args(code_hash);
-  if (!s.step() || s.i64(3) != 0 || s.i64(2) < now_seconds())
+  if (!s.step() || s.i64(3) != 0 || s.i64(2) < now_ms())
     return send_json(res, 400, {{"error", "That sign-in code is not valid any more. Sign in again."}});
   const auto account_id = s.i64(0);
   const std::string challenge = s.text(1), device = s.text(4), app_name = s.text(5);
@@ -143,7 +143,7 @@ void token(App& app, const httplib::Request& req, httplib::Response& res) {
     return send_json(res, 400, {{"error", "The sign-in could not be verified. Sign in again."}});
   const std::string t = random_token(32);
   app.db.run("INSERT INTO device_tokens (token_hash, account_id, device, app, created_at) VALUES (?, ?, ?, ?, ?)",
-             sha256_hex(t), account_id, device, app_name, now_seconds());
+             sha256_hex(t), account_id, device, app_name, now_ms());
   send_json(res, 200, {{"token", t}, {"tokenType", "Bearer"}, {"account", account_json(*account_by_id(app, account_id))}});
 }
 

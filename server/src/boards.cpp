@@ -52,7 +52,7 @@ void patch(Call& call) {
   require_writable(b);
   if (!call.body.is_object()) throw ApiError(400, json{{"detail", "Send the board's changes."}});
   Transaction tx(call.app.db);
-  const auto now = now_seconds();
+  const auto now = now_ms();
   if (call.body.contains("title")) {
     const std::string title = checked_title(call.body);
     if (title != b.title) {
@@ -81,7 +81,7 @@ void archive(Call& call) {
     call.app.db.run(
         "UPDATE boards SET archived_at = ?, archive_source = 'moderator', archived_by_name = ?, "
         "updated_at = ? WHERE id = ?",
-        now_seconds(), call.who.account.name, now_seconds(), b.id);
+        now_ms(), call.who.account.name, now_ms(), b.id);
   reply(call, record_for(call, b.id));
 }
 
@@ -89,7 +89,7 @@ void restore(Call& call) {
   const Board b = board_for(call, parse_id(call.path_part(1)));
   require_moderator(call, b);
   if (b.archived_at) {
-    const auto now = now_seconds();
+    const auto now = now_ms();
     // Restoring counts as a change, so the board gets a full idle period before it goes again.
     call.app.db.run(
         "UPDATE boards SET archived_at = NULL, archive_source = '', archived_by_name = '', "

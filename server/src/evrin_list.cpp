@@ -35,7 +35,7 @@ void follow_list(App& app, std::int64_t item_id, bool completed) {
   if (!item || (item->status == "done") == completed) return;
   const std::string status = completed ? "done" : "todo";
   app.db.run("UPDATE items SET status = ?, completed_at = ? WHERE id = ?", status,
-             completed ? std::optional<std::int64_t>(now_seconds()) : std::nullopt, item_id);
+             completed ? std::optional<std::int64_t>(now_ms()) : std::nullopt, item_id);
   mark_updated_by(app, item_id, nullptr, {"state"});
   record_event(app, item->board_id, item_id, item->title, "status",
                json{{"from", item->status}, {"to", status}}, {nullptr, "evrinList"});

@@ -59,7 +59,7 @@ void upload(Call& call) {
   if (in_use.value_or(0) >= ICONS_IN_USE_MAX)
     throw coded(400, "iconLimit",
                 "You have reached the limit of 100 icons in use. Change the icon on a task first.");
-  const auto now = now_seconds();
+  const auto now = now_ms();
   auto s = call.app.db.prepare(
       "INSERT INTO icons (uploader_id, filename, content_type, data, created_at) VALUES (?, ?, ?, ?, ?)");
   s.args(call.who.account.id, filename, type).bind_blob(4, *bytes).bind(5, now);

@@ -44,7 +44,7 @@ void mark_updated_by(App& app, std::int64_t item_id, const Caller* who,
   app.db.run(
       "UPDATE items SET revision = revision + 1, updated_at = ?, updated_by_id = ?, "
       "updated_by_override = ? WHERE id = ?",
-      now_seconds(), actor, override_name, item_id);
+      now_ms(), actor, override_name, item_id);
   for (const std::string& g : groups) {
     // Column names come from this fixed list, never from a request.
     static const std::map<std::string, const char*> column = {

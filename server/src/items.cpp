@@ -119,7 +119,7 @@ void create(Call& call) {
     icon_name = checked_icon_name(b["iconName"]);
 
   Transaction tx(call.app.db);
-  const auto now = now_seconds();
+  const auto now = now_ms();
   call.app.db.run(
       "INSERT INTO items (board_id, category_id, parent_id, kind, title, description, status, "
       "icon_id, icon_name, list_todo_id, creator_id, creator_override, updated_by_id, "
@@ -225,7 +225,7 @@ void patch(Call& call) {
 
   Transaction tx(call.app.db);
   auto& db = call.app.db;
-  const auto now = now_seconds();
+  const auto now = now_ms();
   std::vector<std::string> moved_groups;
   auto note = [&](const FieldInfo* f, const json& detail) {
     if (std::find(moved_groups.begin(), moved_groups.end(), f->group) == moved_groups.end())

@@ -17,7 +17,7 @@ void report(Call& call) {
   }
   // Today's sample always reflects the board as it is now.
   if (!b.archived_at) record_sample(call.app, b.id);
-  const auto today = day_start(now_seconds());
+  const auto today = day_start(now_ms());
   const auto from = today - (static_cast<std::int64_t>(weeks) * 7 - 1) * DAY;
   json samples = json::array();
   {

@@ -116,7 +116,7 @@ void run_auto_archive(App& app, std::int64_t account_id) {
          "WHERE account_id = ? AND active = 1)")
             .c_str());
     s.args(account_id);
-    const auto now = now_seconds();
+    const auto now = now_ms();
     while (s.step()) {
       Board b = read_board(s);
       auto at = archives_at(app, b);
@@ -134,7 +134,7 @@ void run_auto_archive(App& app, std::int64_t account_id) {
 }
 
 void touch_board(App& app, std::int64_t board_id) {
-  app.db.run("UPDATE boards SET last_change_at = ? WHERE id = ?", now_seconds(), board_id);
+  app.db.run("UPDATE boards SET last_change_at = ? WHERE id = ?", now_ms(), board_id);
   record_sample(app, board_id);
 }
 
@@ -148,7 +148,7 @@ std::int64_t create_account(App& app, const std::string& username, const std::st
 
 std::int64_t create_board(App& app, const std::string& title, const std::string& description,
                           std::int64_t creator_id, bool system) {
-  const auto now = now_seconds();
+  const auto now = now_ms();
   app.db.run(
       "INSERT INTO boards (title, description, is_system, created_at, updated_at, last_change_at) "
       "VALUES (?, ?, ?, ?, ?, ?)",
@@ -165,7 +165,7 @@ std::int64_t create_category(App& app, std::int64_t board_id, const std::string&
   const auto next = app.db.scalar(
       "SELECT COALESCE(MAX(position), -1) + 1 FROM categories WHERE board_id = ?", board_id);
   app.db.run("INSERT INTO categories (board_id, name, position, created_at) VALUES (?, ?, ?, ?)",
-             board_id, name, next.value_or(0), now_seconds());
+             board_id, name, next.value_or(0), now_ms());
   return app.db.last_id();
 }
 
@@ -198,7 +198,7 @@ void record_event(App& app, std::int64_t board_id, std::optional<std::int64_t> i
   app.db.run(
       "INSERT INTO events (board_id, item_id, item_title, at, action, detail, actor_id, "
       "actor_override, source) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?)",
-      board_id, item_id, item_title, now_seconds(), action, detail.dump(), actor, override_name,
+      board_id, item_id, item_title, now_ms(), action, detail.dump(), actor, override_name,
       by.who ? std::string() : by.source);
 }
 
@@ -243,7 +243,7 @@ void record_sample(App& app, std::int64_t board_id) {
       "INSERT INTO progress_samples (board_id, day, progress, total, done) VALUES (?, ?, ?, ?, ?) "
       "ON CONFLICT (board_id, day) DO UPDATE SET progress = excluded.progress, "
       "total = excluded.total, done = excluded.done",
-      board_id, iso_date(now_seconds()), percent, total, done);
+      board_id, iso_date(now_ms()), percent, total, done);
 }
 
 }  // namespace suite

@@ -92,22 +92,25 @@ std::optional<std::string> base64_decode(std::string_view text) {
   return out;
 }
 
-std::int64_t now_seconds() {
-  return std::chrono::duration_cast<std::chrono::seconds>(
+std::int64_t now_ms() {
+  return std::chrono::duration_cast<std::chrono::milliseconds>(
              std::chrono::system_clock::now().time_since_epoch())
       .count();
 }
 
-std::string iso_time(std::int64_t seconds) {
-  std::time_t t = static_cast<std::time_t>(seconds);
+std::string iso_time(std::int64_t ms) {
+  const std::int64_t whole = ms - ((ms % 1000) + 1000) % 1000;
+  std::time_t t = static_cast<std::time_t>(whole / 1000);
   std::tm tm{};
   gmtime_r(&t, &tm);
-  char buf[32];
-  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%SZ", &tm);
-  return buf;
+  char buf[40];
+  std::strftime(buf, sizeof buf, "%Y-%m-%dT%H:%M:%S", &tm);
+  char out[48];
+  std::snprintf(out, sizeof out, "%s.%03dZ", buf, static_cast<int>(ms - whole));
+  return out;
 }
 
-std::string iso_date(std::int64_t seconds) { return iso_time(seconds).substr(0, 10); }
+std::string iso_date(std::int64_t ms) { return iso_time(ms).substr(0, 10); }
 
 std::optional<std::int64_t> parse_iso_time(std::string_view s) {
   auto digits = [&](std::size_t at, std::size_t n) -> std::optional<int> {
@@ -124,20 +127,26 @@ std::optional<std::int64_t> parse_iso_time(std::string_view s) {
   if (*mo < 1 || *mo > 12 || *d < 1 || *d > 31) return std::nullopt;
   std::int64_t t = static_cast<std::int64_t>(days_from_civil(*y, static_cast<unsigned>(*mo),
                                                             static_cast<unsigned>(*d))) * DAY;
+  constexpr std::int64_t S = 1000;
   if (s.size() == 10) return t;
   if (s[10] != 'T' && s[10] != ' ') return std::nullopt;
   auto h = digits(11, 2), mi = digits(14, 2);
   if (!h || !mi || s[13] != ':' || *h > 23 || *mi > 59) return std::nullopt;
-  t += *h * 3600 + *mi * 60;
+  t += (*h * 3600 + *mi * 60) * S;
   std::size_t at = 16;
   if (at < s.size() && s[at] == ':') {
     auto sec = digits(17, 2);
     if (!sec || *sec > 60) return std::nullopt;
-    t += *sec;
+    t += *sec * S;
     at = 19;
     if (at < s.size() && s[at] == '.') {
       ++at;
-      while (at < s.size() && s[at] >= '0' && s[at] <= '9') ++at;
+      std::int64_t scale = 100;
+      while (at < s.size() && s[at] >= '0' && s[at] <= '9') {
+        t += (s[at] - '0') * scale;
+        scale /= 10;
+        ++at;
+      }
     }
   }
   if (at == s.size()) return std::nullopt;  // a zone is required: an instant, not a wall time
@@ -145,7 +154,7 @@ std::optional<std::int64_t> parse_iso_time(std::string_view s) {
   if ((s[at] == '+' || s[at] == '-') && s.size() == at + 6 && s[at + 3] == ':') {
     auto oh = digits(at + 1, 2), om = digits(at + 4, 2);
     if (!oh || !om) return std::nullopt;
-    const int off = *oh * 3600 + *om * 60;
+    const std::int64_t off = (*oh * 3600 + *om * 60) * S;
     return s[at] == '+' ? t - off : t + off;
   }
   return std::nullopt;

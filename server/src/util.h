@@ -18,13 +18,13 @@ std::string base64_encode(std::string_view bytes);
 // nullopt for text that is not standard Base64 (white space is ignored).
 std::optional<std::string> base64_decode(std::string_view text);
 
-// Times are whole seconds since the epoch inside the server and ISO 8601 UTC texts outside.
-std::int64_t now_seconds();
-std::string iso_time(std::int64_t seconds);
-std::string iso_date(std::int64_t seconds);
+// Times are milliseconds since the epoch inside the server and ISO 8601 UTC texts outside.
+std::int64_t now_ms();
+std::string iso_time(std::int64_t ms);
+std::string iso_date(std::int64_t ms);
 // Reads "YYYY-MM-DD", "YYYY-MM-DDTHH:MM[:SS[.fff]]" with "Z" or "+HH:MM"; nullopt otherwise.
 std::optional<std::int64_t> parse_iso_time(std::string_view text);
-constexpr std::int64_t DAY = 86400;
+constexpr std::int64_t DAY = 86400000;
 // Midnight UTC of the day holding the instant.
 inline std::int64_t day_start(std::int64_t t) { return t - ((t % DAY) + DAY) % DAY; }
 

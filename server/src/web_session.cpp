@@ -47,7 +47,7 @@ void login(App& app, const httplib::Request& req, httplib::Response& res) {
   }
   const std::string session = random_token(32), csrf = random_token(24);
   app.db.run("INSERT INTO sessions (token_hash, account_id, csrf, created_at) VALUES (?, ?, ?, ?)",
-             sha256_hex(session), account->id, csrf, now_seconds());
+             sha256_hex(session), account->id, csrf, now_ms());
   res.set_header("Set-Cookie", "sessionid=" + session + "; Path=/; HttpOnly; SameSite=Lax");
   // The page reads this one to send it back in X-CSRFToken, so it cannot be HttpOnly.
   res.set_header("Set-Cookie", "csrftoken=" + csrf + "; Path=/; SameSite=Lax");

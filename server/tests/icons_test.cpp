@@ -1,0 +1,92 @@
+// Task icons: the SVG safety check, upload checks, and who may remove an image.
+#include "server/tests/support/test_server.h"
+
+#include "server/src/icon_check.h"
+#include "server/src/util.h"
+
+#include <gtest/gtest.h>
+
+using namespace suite_test;
+
+namespace {
+
+TEST(SvgSafety, RefusesWhatCanRunOrReachOutside) {
+  struct Case {
+    const char* what;
+    const char* svg;
+    bool safe;
+  } cases[] = {
+      {"plain shapes", R"svg(<svg xmlns="http://www.w3.org/2000/svg"><circle r="4" fill="#123"/></svg>)svg", true},
+      {"a local gradient", R"svg(<svg xmlns="http://www.w3.org/2000/svg"><defs><linearGradient id="g"/></defs><rect fill="url(#g)"/><use href="#g"/></svg>)svg", true},
+      {"a script element", R"svg(<svg><SCRIPT>alert(1)</SCRIPT></svg>)svg", false},
+      {"an event handler", R"svg(<svg><rect onload="alert(1)"/></svg>)svg", false},
+      {"an event handler in capitals", R"svg(<svg ONCLICK = 'x()'></svg>)svg", false},
+      {"an external image", R"svg(<svg><image href="https://evil.example/x.png"/></svg>)svg", false},
+      {"an xlink to another file", R"svg(<svg><use xlink:href="other.svg#a"/></svg>)svg", false},
+      {"a javascript address", R"svg(<svg><a href="javascript:alert(1)"><rect/></a></svg>)svg", false},
+      {"an external style url", R"svg(<svg><rect style="fill:url(https://evil.example/f)"/></svg>)svg", false},
+      {"an imported style sheet", R"svg(<svg><style>@import 'https://evil.example/s.css';</style></svg>)svg", false},
+      {"foreign markup", R"svg(<svg><foreignObject><iframe/></foreignObject></svg>)svg", false},
+      {"an entity declaration", R"svg(<!DOCTYPE svg [<!ENTITY x SYSTEM "file:///etc/passwd">]><svg>&x;</svg>)svg", false},
+      {"an attribute that merely contains 'on'", R"svg(<svg><rect stroke-linejoin="round" font="x"/></svg>)svg", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(suite::svg_problem(c.svg).empty(), c.safe) << suite::svg_problem(c.svg);
+  }
+}
+
+const std::string PNG = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, '\0');
+
+TEST(Icons, UploadsAreCheckedAndServed) {
+  TestServer s;
+  Api ada = Api::device(s, "ada");
+  struct Case {
+    const char* what;
+    std::string filename, bytes, code;
+  } cases[] = {
+      {"an unknown type", "notes.txt", "hello", "iconFormat"},
+      {"bytes that are not the named type", "fake.png", "GIF89a......", "iconData"},
+      {"an empty file", "empty.png", "", "iconData"},
+      {"an SVG over 256 KiB", "big.svg", "<svg>" + std::string(262144, ' ') + "</svg>", "iconTooLarge"},
+      {"an image over 1 MiB", "big.png", PNG + std::string(1048576, '\0'), "iconTooLarge"},
+      {"an SVG with a script", "bad.svg", "<svg><script>x()</script></svg>", "iconUnsafe"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto a = ada.post("icons/", {{"filename", c.filename}, {"data", suite::base64_encode(c.bytes)}});
+    EXPECT_EQ(a.status, 400);
+    EXPECT_EQ(a.body["error"]["code"], c.code);
+  }
+  auto up = ada.post("icons/", {{"filename", "dot.png"}, {"data", suite::base64_encode(PNG)}});
+  ASSERT_EQ(up.status, 201) << up.text;
+  const std::string id = up.body["iconId"];
+  EXPECT_NE(up.body["url"].get<std::string>().find("/pellam/icons/" + id), std::string::npos);
+  auto b64 = ada.get("icons/" + id + "/?encoding=base64");
+  EXPECT_EQ(b64.body["contentType"], "image/png");
+  EXPECT_EQ(b64.body["data"], suite::base64_encode(PNG));
+  auto raw = ada.get("icons/" + id + "/");
+  EXPECT_EQ(raw.text, PNG);
+  EXPECT_EQ(raw.header("Content-Type"), "image/png");
+  EXPECT_EQ(ada.get("icons/").body["icons"][0]["iconId"], id);
+}
+
+TEST(Icons, RemovingAnImage) {
+  TestServer s;
+  Api ada = Api::device(s, "ada"), ben = Api::device(s, "ben");
+  const std::string id = ada.post("icons/", {{"filename", "dot.png"}, {"data", suite::base64_encode(PNG)}}).body["iconId"];
+  const std::string board = ada.board("Icons");
+  const auto task = ada.item(board, {{"iconId", id}});
+  EXPECT_EQ(ada.find(board, task["itemId"])["icon"]["kind"], "image");
+
+  EXPECT_EQ(ben.del("icons/" + id + "/").status, 403);
+  auto in_use = ada.del("icons/" + id + "/");
+  EXPECT_EQ(in_use.status, 409);
+  EXPECT_EQ(in_use.body["error"]["code"], "iconInUse");
+  ada.patch("items/" + task["itemId"].get<std::string>() + "/", {{"changes", {{"iconName", "star"}}}});
+  EXPECT_EQ(ada.find(board, task["itemId"])["icon"], json({{"kind", "builtin"}, {"name", "star"}}));
+  EXPECT_EQ(ada.del("icons/" + id + "/").status, 204);
+  EXPECT_EQ(ada.del("icons/" + id + "/").status, 404);
+}
+
+}  // namespace
