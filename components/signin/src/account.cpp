@@ -95,6 +95,16 @@ Result<std::string> base_address(const json& settings) {
   return account_site_from(configured);
 }
 
+// The token goes into a request header verbatim, so anything but visible ASCII (a line
+// break above all) could smuggle a header of the site's choosing into every later call.
+bool usable_token(const std::string& token) {
+  if (token.empty()) return false;
+  for (unsigned char c : token) {
+    if (c < 0x21 || c > 0x7e) return false;
+  }
+  return true;
+}
+
 HeaderList bearer(const std::string& token) {
   return HeaderList(curl_slist_append(nullptr, ("Authorization: Bearer " + token).c_str()));
 }
@@ -148,7 +158,7 @@ std::optional<std::string> exchange_at(const std::filesystem::path& path, const 
   if (got.status >= 200 && got.status <= 299) {
     if (got.body.is_object()) {
       auto token = got.body.find("token");
-      if (token != got.body.end() && token->is_string() && !token->get<std::string>().empty()) {
+      if (token != got.body.end() && token->is_string() && usable_token(token->get<std::string>())) {
         return set_at(path, "accountToken", *token);
       }
     }

@@ -196,6 +196,9 @@ TEST(AccountCalls, TheExchangeStoresOnlyAGoodToken) {
       {201, R"({"token": "t2"})", std::nullopt, "t2"},
       {200, R"({"token": ""})", "The site did not send a token.", std::nullopt},
       {200, R"({"token": 7})", "The site did not send a token.", std::nullopt},
+      // A line break in the token would become a forged header on every later call.
+      {200, R"({"token": "abc\r\nX-Injected: 1"})", "The site did not send a token.", std::nullopt},
+      {200, R"({"token": "has space"})", "The site did not send a token.", std::nullopt},
       {200, "not json", "The site did not send a token.", std::nullopt},
       {400, R"({"error": "That code has expired."})", "That code has expired.", std::nullopt},
       {400, R"({"error": ""})", "", std::nullopt},
