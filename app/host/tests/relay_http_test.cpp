@@ -5,6 +5,7 @@
 #include <chrono>
 #include <string>
 
+#include "app/host/src/commands/command_table.h"
 #include "app/host/src/relay/api_base.h"
 #include "app/host/src/relay/pellam_request.h"
 #include "app/host/tests/support/loopback_http_server.h"
@@ -157,6 +158,27 @@ TEST_F(RelayHttpTest, RefusalsBeforeAnythingIsSent) {
     EXPECT_EQ(outcome.refusal, c.refusal) << c.method << " " << c.path;
   }
   EXPECT_TRUE(server_.requests().empty());
+}
+
+TEST_F(RelayHttpTest, TheCommandSendsNoBodyWhenNoneIsGivenAndIgnoresExtraMembers) {
+  CommandTable table;
+  add_relay_commands(table);
+  const Command* command = table.find("pellam_request");
+  ASSERT_NE(command, nullptr);
+  EXPECT_EQ(command->runs, Runs::runtime);
+  HostState state;
+  for (const json& args : {json{{"method", "POST"}, {"path", "pellam/echo/"}},
+                           json{{"method", "POST"}, {"path", "pellam/echo/"}, {"body", nullptr},
+                                {"ifNoneMatch", nullptr}, {"headers", {{"X-Pellam-Actor", "someone"}}}}}) {
+    const Outcome outcome = command->handler(std::get<Args>(CommandTable::convert(*command, args)), state);
+    ASSERT_TRUE(outcome.ok()) << outcome.refusal();
+    EXPECT_EQ(outcome.value().at("body"), nullptr);
+  }
+  for (const auto& request : server_.requests()) {
+    EXPECT_TRUE(request.body.empty());
+    EXPECT_FALSE(request.has("x-pellam-actor"));
+    EXPECT_FALSE(request.has("if-none-match"));
+  }
 }
 
 TEST_F(RelayHttpTest, AnEmptyEntityTagAddsNothing) {

@@ -8,7 +8,6 @@
 #include <system_error>
 
 #include "app/host/src/cache/sign_in_tag.h"
-#include "app/host/src/relay/text_bytes.h"
 #include "components/signin/src/atomic_write.h"
 #include "components/signin/src/settings.h"
 
@@ -50,7 +49,9 @@ FileRead read_bounded(const fs::path& path, std::size_t limit, std::string& byte
 }
 
 std::optional<std::string> entry_of(const std::string& bytes, const std::optional<std::string>& tag) {
-  if (bytes.size() > kMaxFileBytes || !relay::is_utf8(bytes)) return std::nullopt;
+  if (bytes.size() > kMaxFileBytes) return std::nullopt;
+  // The parser refuses bytes that are not UTF-8 (inside strings and out), so a file that is
+  // not UTF-8 fails here without a separate pass over 64 MiB.
   const nlohmann::json parsed = nlohmann::json::parse(bytes, nullptr, /*allow_exceptions=*/false);
   if (!parsed.is_object()) return std::nullopt;
   const auto stored_tag = parsed.find("tokenTag");
