@@ -7,10 +7,11 @@ import { tmpdir } from "node:os";
 import { join } from "node:path";
 import { DesktopSession, PAGE_ORIGIN, binaryPath, waitFor } from "./support/desktop-session.js";
 
-test("closing the window ends the program with status 0 and nothing written", async () => {
+// Starts the program through a wrapper that keeps what it wrote and its exit status where the
+// test can read them (the driver starts the browser itself), runs `before` in the page, then
+// closes the window from the page.
+async function closeAndCollect(before) {
   const dir = mkdtempSync(join(tmpdir(), "evrinpellam-exit-"));
-  // The driver starts the browser itself; this wrapper keeps what the program wrote and
-  // its exit status where the test can read them.
   const wrapper = join(dir, "evrinpellam-wrapper");
   writeFileSync(
     wrapper,
@@ -22,6 +23,7 @@ test("closing the window ends the program with status 0 and nothing written", as
     await waitFor(async () => ((await session.url()).startsWith(PAGE_ORIGIN) ? true : undefined), {
       what: "the page to load",
     });
+    if (before) await before(session);
     await session.executeAsync(
       `const done = arguments[arguments.length - 1];
        __DESKTOP__.window.close().then(() => done(true), () => done(false));
@@ -33,13 +35,35 @@ test("closing the window ends the program with status 0 and nothing written", as
       () => (existsSync(join(dir, "status")) ? readFileSync(join(dir, "status"), "utf8").trim() : undefined),
       { what: "the program to end" },
     );
-    assert.equal(status, "0");
-    assert.equal(readFileSync(join(dir, "stdout"), "utf8"), "");
-    assert.equal(readFileSync(join(dir, "stderr"), "utf8"), "");
+    return {
+      status,
+      stdout: readFileSync(join(dir, "stdout"), "utf8"),
+      stderr: readFileSync(join(dir, "stderr"), "utf8"),
+    };
   } finally {
     await session.close();
     rmSync(dir, { recursive: true, force: true });
   }
+}
+
+test("closing the window ends the program with status 0 and nothing written", async () => {
+  assert.deepEqual(await closeAndCollect(), { status: "0", stdout: "", stderr: "" });
+});
+
+test("closing the window while a sign-in waits for the browser still ends cleanly", async () => {
+  const collected = await closeAndCollect(async (session) => {
+    const started = await session.executeAsync(
+      `const done = arguments[arguments.length - 1];
+       __DESKTOP__.core.invoke("begin_sign_in", {}).then(
+         (port) => {
+           window.__waiting = __DESKTOP__.core.invoke("await_sign_in", {});
+           done(typeof port);
+         },
+         (reason) => done(String(reason)));`,
+    );
+    assert.equal(started, "number");
+  });
+  assert.deepEqual(collected, { status: "0", stdout: "", stderr: "" });
 });
 
 test("without a display the program says so in one sentence and fails", async () => {

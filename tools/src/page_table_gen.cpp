@@ -4,7 +4,7 @@
 //
 //   evrin_page_table_gen <root> <output.cpp> <function> [--exclude <regex>]
 //
-// <regex> is matched against each file's absolute path. The output is rewritten only when its
+// <regex> is matched against each file's key (its path from the root with a leading slash). The output is rewritten only when its
 // text changes, so an unchanged page does not rebuild the program.
 #include <brotli/encode.h>
 #include <glib.h>
@@ -98,7 +98,8 @@ int main(int argc, char** argv) {
     std::vector<fs::path> paths;
     for (const auto& item : fs::recursive_directory_iterator(root)) {
       if (!item.is_regular_file()) continue;
-      if (exclude && std::regex_search(item.path().string(), *exclude)) continue;
+      std::string key = "/" + fs::relative(item.path(), root).generic_string();
+      if (exclude && std::regex_search(key, *exclude)) continue;
       paths.push_back(item.path());
     }
     std::sort(paths.begin(), paths.end());

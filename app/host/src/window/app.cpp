@@ -3,6 +3,7 @@
 #include <pthread.h>
 
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <exception>
 #include <memory>
@@ -144,8 +145,8 @@ int run() {
   if (automation) allow_automation(web_context, WEBKIT_WEB_VIEW(view));
 
   // Like the context, the bridge serves answers until the very end of the process.
-  new Bridge(WEBKIT_WEB_VIEW(view), GTK_WINDOW(window), context->commands,
-             HostState{&pending_sign_in, window});
+  Bridge* bridge = new Bridge(WEBKIT_WEB_VIEW(view), GTK_WINDOW(window), context->commands,
+                              HostState{&pending_sign_in, window});
 
   gtk_widget_realize(window);
   apply_start_plan(GTK_WINDOW(window));
@@ -154,6 +155,12 @@ int run() {
   gtk_widget_grab_focus(view);
 
   gtk_main();
+  if (bridge->busy()) {
+    // A command still running (a sign-in waiting for the browser) ends with the process;
+    // running the program's exit handlers under it could only fail it.
+    std::fflush(nullptr);
+    std::_Exit(0);
+  }
   return 0;
 }
 

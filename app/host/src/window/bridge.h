@@ -20,6 +20,9 @@ class Bridge {
   // Adds the injected script and the message handler to the view's content manager.
   static void install(WebKitUserContentManager* manager);
 
+  // True while a runtime command is still running.
+  bool busy() const { return dispatcher_.in_flight() > 0; }
+
  private:
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
                              WebKitScriptMessageReply* reply, gpointer self);
