@@ -36,7 +36,6 @@ void answer(WebKitURISchemeRequest* request, PageAnswer page) {
   if (page.policy) {
     soup_message_headers_append(headers, "Content-Security-Policy", page.policy->c_str());
   }
-  soup_message_headers_append(headers, "X-Content-Type-Options", "nosniff");
   // The response takes the headers.
   webkit_uri_scheme_response_set_http_headers(response.get(), headers);
   webkit_uri_scheme_request_finish_with_response(request, response.get());
