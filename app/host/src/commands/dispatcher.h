@@ -38,7 +38,7 @@ using PostToMain = std::function<void(Task)>;
 // What dispatch() did with a call.
 enum class Dispatched {
   unknown,    // no such command: refused
-  refused,    // arguments did not convert: refused, nothing ran
+  refused,    // arguments did not convert (or no thread could start): refused, nothing ran
   answered,   // an at once command ran; its outcome has been posted
   started,    // a runtime command is running on its own thread
 };
