@@ -130,19 +130,12 @@ std::optional<Url> parse_url(std::string_view address) {
     url.port = port;
   }
 
-  std::string_view path_text = rest;
-  if (const std::size_t mark = rest.find_first_of("?#"); mark != std::string_view::npos) {
-    path_text = rest.substr(0, mark);
-    rest.remove_prefix(mark);
-  } else {
-    rest = {};
-  }
-  if (rest.starts_with('?')) {
-    std::string_view query = rest.substr(1, rest.find('#') == std::string_view::npos
-                                                ? std::string_view::npos
-                                                : rest.find('#') - 1);
+  // The fragment never reaches a server; the query ends the path.
+  rest = rest.substr(0, rest.find('#'));
+  std::string_view path_text = rest.substr(0, rest.find('?'));
+  if (const std::size_t mark = rest.find('?'); mark != std::string_view::npos) {
     url.query.emplace();
-    append_encoded(*url.query, query, "\"#<>'");
+    append_encoded(*url.query, rest.substr(mark + 1), "\"#<>'");
   }
 
   // Segments are split on "/" and "\" alike; the leading separator is not a segment.
