@@ -13,6 +13,8 @@ import { createItemActions } from "../app/page/data/items.js";
 import { createPeopleLoader } from "../app/page/data/people.js";
 import { createReportLoader } from "../app/page/data/reports.js";
 import { teamModel } from "../app/page/model/people.js";
+import { reportModel } from "../app/page/model/report.js";
+import { isActive } from "../app/page/core.js";
 
 // The page as one person sees it: store, browser transport, sync and actions, with Node's
 // fetch standing in for the browser's (same origin, the session cookie sent along).
@@ -164,6 +166,43 @@ describe("sync and item actions against the local suite server", () => {
     const model = teamModel(team.people, []);
     assert.ok(model.accounts.some((row) => String(row.accountId) === me && row.member), "the board's creator is on its team");
     assert.ok(typeof report.report.from === "string" && typeof report.report.to === "string");
+  });
+
+  it("shapes a busy board's team and report from the server's records", async () => {
+    const board = ada.store.state.boards.find((entry) => !entry.archivedAt && entry.memberRole === "moderator"
+      && tasksOf(ada, entry.boardId).length >= 5);
+    assert.ok(board, "the demo data has a busy board that ada moderates");
+    const items = itemsOf(ada.store.state, board.boardId);
+    let changed = () => {};
+    const answered = new Promise((resolve) => { changed = resolve; });
+    const people = createPeopleLoader({ transport: ada.transport, features: ada.features, onChange: () => changed() });
+    const team = people.get(board.boardId, board.lastChangeAt ?? "");
+    await answered;
+    assert.equal(team.status, "ready", team.error?.message);
+    assert.ok(team.events.length > 0, "the board has recorded activity");
+
+    const model = teamModel(team.people, items);
+    // Every task with a recorded creator is counted once, under its account.
+    const counted = model.accounts.reduce((sum, row) => sum + row.counts.active + row.counts.done, 0);
+    const expected = tasksOf(ada, board.boardId)
+      .filter((item) => (item.creator || item.createdBy) && (isActive(item) || item.status === "done")).length;
+    assert.equal(counted, expected);
+    for (const row of model.accounts) {
+      for (const sub of row.overrides) {
+        assert.ok(sub.counts.active <= row.counts.active, "an account's figures include its overrides'");
+      }
+    }
+
+    let reported = () => {};
+    const reportAnswered = new Promise((resolve) => { reported = resolve; });
+    const reports = createReportLoader({ transport: ada.transport, features: ada.features, onChange: () => reported() });
+    const entry = reports.get(board.boardId, 12, "");
+    await reportAnswered;
+    assert.equal(entry.status, "ready", entry.error?.message);
+    const report = reportModel(entry.report, items, { now: new Date() });
+    assert.equal(report.total, tasksOf(ada, board.boardId).length);
+    assert.ok(report.series.points.length > 0, "twelve weeks of history give progress points");
+    assert.ok(report.weeks.length >= 12, "every week of the period is listed");
   });
 
   it("an archived board takes no writes: the server refuses them and the page does not send them", async () => {
