@@ -71,12 +71,13 @@ test("teamModel matches by id when both sides have one, else by name ignoring ca
   ]);
 });
 
-test("teamModel keeps a missing time from winning and leaves people's own fields alone", () => {
+test("teamModel puts the server's former members after its members and keeps a missing time from winning", () => {
   const { accounts } = teamModel(
-    [{ accountId: "1", account: "ada", lastActivityAt: "2026-10-02T00:00:00Z", overrides: [{ name: "x", lastActivityAt: null }] },
-      { accountId: "2", account: "ben", member: false, overrides: [{ name: "y", lastActivityAt: "2026-09-01T00:00:00Z" }] }],
+    [{ accountId: "2", account: "ben", member: false, overrides: [{ name: "y", lastActivityAt: "2026-09-01T00:00:00Z" }] },
+      { accountId: "1", account: "ada", lastActivityAt: "2026-10-02T00:00:00Z", overrides: [{ name: "x", lastActivityAt: null }] }],
     [],
   );
+  assert.deepEqual(accounts.map((a) => a.account), ["ada", "ben"]);
   assert.equal(accounts[0].lastActivityAt, "2026-10-02T00:00:00Z");
   assert.equal(accounts[1].lastActivityAt, "2026-09-01T00:00:00Z");
   assert.equal(accounts[1].member, false);
