@@ -12,6 +12,8 @@ import { createFeatures } from "../app/page/data/features.js";
 import { createItemActions } from "../app/page/data/items.js";
 import { createPeopleLoader } from "../app/page/data/people.js";
 import { createReportLoader } from "../app/page/data/reports.js";
+import { createServerSettings } from "../app/page/data/server-settings.js";
+import { createIconActions, uploadMessage } from "../app/page/data/icons.js";
 import { teamModel } from "../app/page/model/people.js";
 import { reportModel } from "../app/page/model/report.js";
 import { isActive } from "../app/page/core.js";
@@ -235,5 +237,50 @@ describe("sync and item actions against the local suite server", () => {
     assert.ok(!boardById(ada.store.state, boardId).archivedAt);
     await ada.actions.createItem({ boardId, categoryId: category.categoryId, parentId: null, title: "Back in use" });
     assert.ok(itemsOf(ada.store.state, boardId).some((item) => item.titleMarkdown === "Back in use"));
+  });
+});
+
+describe("the side loaders against an older suite server", () => {
+  let server;
+  let ada;
+
+  before(async () => {
+    const support = await import("./support/suite-server.js");
+    if (!existsSync(support.serverBinary())) {
+      throw new Error(`The suite server is not built: ${support.serverBinary()} is missing. Build it first (./test builds everything).`);
+    }
+    server = await support.startSuiteServer({ demo: true, older: true });
+    ada = pageFor(server, await support.webSession(server.url, "ada"));
+  });
+
+  after(async () => {
+    await server?.stop();
+  });
+
+  it("says the features are not available, records them, and polls no faster than every 30 seconds", async () => {
+    await ada.sync.load();
+    assert.equal(ada.store.state.ready, true);
+    assert.equal(ada.sync.gap(), 30000);
+    const board = ada.store.state.boards.find((entry) => !entry.archivedAt);
+
+    let pending = 3;
+    let done = () => {};
+    const answered = new Promise((resolve) => { done = resolve; });
+    const onChange = () => { pending -= 1; if (pending === 0) done(); };
+    const team = createPeopleLoader({ transport: ada.transport, features: ada.features, onChange }).get(board.boardId, "");
+    const report = createReportLoader({ transport: ada.transport, features: ada.features, onChange }).get(board.boardId, 4, "");
+    const settings = createServerSettings({ transport: ada.transport, features: ada.features, onChange });
+    settings.ensure();
+    await answered;
+
+    assert.equal(team.status, "unavailable");
+    assert.equal(report.status, "unavailable");
+    assert.deepEqual({ ...settings.state() }, { status: "unavailable", autoArchiveBoards: true, error: "" });
+
+    const icons = createIconActions({ transport: ada.transport, features: ada.features });
+    await assert.rejects(icons.recentIcons(), { status: 404 });
+    const png = { name: "dot.png", type: "image/png", size: 4, arrayBuffer: async () => new Uint8Array([137, 80, 78, 71]).buffer };
+    await assert.rejects(icons.uploadIcon(png), (error) => uploadMessage(error) === "Icons are not available on this server yet.");
+    assert.deepEqual([...ada.store.state.missing].sort(), ["icons", "people", "report", "settings"]);
   });
 });
