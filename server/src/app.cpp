@@ -184,9 +184,38 @@ void api_route(httplib::Server& server, App& app, const std::string& method,
   };
   const std::string full = pattern.rfind("/", 0) == 0 ? pattern : "/api/pellam/" + pattern;
   if (method == "GET") server.Get(full, wrapped);
-  else if (method == "POST") server.Post(full, wrapped);
-  else if (method == "PATCH") server.Patch(full, wrapped);
-  else if (method == "DELETE") server.Delete(full, wrapped);
+  else body_route(server, method, full, wrapped);
+}
+
+void body_route(httplib::Server& server, const std::string& method, const std::string& pattern,
+                httplib::Server::Handler handler) {
+  constexpr std::size_t MAX_BODY = 8 * 1024 * 1024;
+  auto reading = [handler](const httplib::Request& req, httplib::Response& res,
+                           const httplib::ContentReader& read) {
+    httplib::Request full = req;
+    const bool has_body = req.has_header("Content-Length") ||
+                          lower(req.get_header_value("Transfer-Encoding")).find("chunked") != std::string::npos;
+    bool too_large = false;
+    if (has_body)
+      read([&](const char* data, std::size_t n) {
+        if (full.body.size() + n > MAX_BODY) {
+          too_large = true;
+          return false;
+        }
+        full.body.append(data, n);
+        return true;
+      });
+    if (too_large) {
+      res.status = 413;
+      res.set_content(json{{"detail", "That is too large to send."}}.dump(), "application/json");
+      return;
+    }
+    handler(full, res);
+  };
+  if (method == "POST") server.Post(pattern, reading);
+  else if (method == "PATCH") server.Patch(pattern, reading);
+  else if (method == "DELETE") server.Delete(pattern, reading);
+  else if (method == "PUT") server.Put(pattern, reading);
   else throw std::logic_error("unknown method " + method);
 }
 

@@ -84,6 +84,11 @@ using ApiHandler = std::function<void(Call&)>;
 void api_route(httplib::Server& server, App& app, const std::string& method,
                const std::string& pattern, const std::string& feature, ApiHandler handler);
 
+// Registers a handler for a method that may carry a body. A request with neither a length nor
+// chunks has no body (HTTP/1.1), which cpp-httplib would otherwise refuse with 400.
+void body_route(httplib::Server& server, const std::string& method, const std::string& pattern,
+                httplib::Server::Handler handler);
+
 void reply(Call& call, const json& body, int status = 200);
 // A list answer with an entity tag; a matching If-None-Match gets 304 and no body.
 void reply_tagged(Call& call, const json& body);

@@ -74,7 +74,10 @@ TEST(AccountSite, TheTokenCallsAndSignOut) {
   EXPECT_EQ(who.body["name"], "Ben Okafor");
   EXPECT_EQ(s.request("GET", "/api/destinations/", bearer).status, 404);
   EXPECT_EQ(s.request("GET", "/api/pellam/session/", bearer).body["account"]["name"], "Ben Okafor");
-  EXPECT_EQ(s.request("POST", "/api/sign-out/", bearer).status, 204);
+  // The desktop's sign-out is a POST with no body, which may come without any length at all.
+  EXPECT_EQ(s.raw_status("POST /api/sign-out/ HTTP/1.1\r\nHost: 127.0.0.1\r\nAuthorization: " +
+                         bearer.find("Authorization")->second + "\r\nConnection: close\r\n\r\n"),
+            "HTTP/1.1 204 No Content");
   EXPECT_EQ(s.request("GET", "/api/whoami/", bearer).status, 401);
   EXPECT_EQ(s.request("GET", "/api/pellam/boards/", bearer).status, 401);
 }

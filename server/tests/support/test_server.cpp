@@ -2,7 +2,10 @@
 
 #include "server/src/util.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -63,6 +66,26 @@ httplib::Client TestServer::client() const {
   c.set_connection_timeout(5);
   c.set_read_timeout(10);
   return c;
+}
+
+std::string TestServer::raw_status(const std::string& request) const {
+  const int fd = socket(AF_INET, SOCK_STREAM, 0);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_port = htons(static_cast<uint16_t>(port_));
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (connect(fd, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+    close(fd);
+    throw std::runtime_error("could not connect");
+  }
+  (void)!write(fd, request.data(), request.size());
+  std::string answer;
+  char buf[1024];
+  ssize_t n;
+  while (answer.find("\r\n") == std::string::npos && (n = read(fd, buf, sizeof buf)) > 0)
+    answer.append(buf, static_cast<std::size_t>(n));
+  close(fd);
+  return answer.substr(0, answer.find("\r\n"));
 }
 
 Answer TestServer::request(const std::string& method, const std::string& path,

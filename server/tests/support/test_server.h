@@ -29,6 +29,9 @@ class TestServer {
 
   int port() const { return port_; }
   httplib::Client client() const;
+  // Sends bytes exactly as given and answers the status line, for requests no client library
+  // would write.
+  std::string raw_status(const std::string& request) const;
   Answer request(const std::string& method, const std::string& path, const httplib::Headers& headers,
                  const std::string& body = "", const std::string& type = "application/json");
 
