@@ -2,6 +2,8 @@
 #include "server/src/app.h"
 #include "server/src/seed.h"
 
+#include <atomic>
+#include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
@@ -88,15 +90,27 @@ int main(int argc, char** argv) {
                 << (opt.port ? ":" + std::to_string(opt.port) : std::string()) << "\n";
       return 1;
     }
-    std::thread waiter([&server, &stop_signals] {
+    std::atomic<bool> finished{false}, stopping{false};
+    std::thread waiter([&server, &stop_signals, &finished, &stopping, &app] {
       int sig = 0;
       sigwait(&stop_signals, &sig);
+      stopping = true;
       server.stop();
+      // Workers still holding idle keep-alive connections would keep the process for seconds;
+      // once no request is inside the database, nothing is lost by leaving at once.
+      for (int i = 0; i < 20 && !finished; ++i) std::this_thread::sleep_for(std::chrono::milliseconds(10));
+      if (!finished) {
+        std::lock_guard<std::mutex> lock(app.mu);
+        std::_Exit(0);
+      }
     });
-    waiter.detach();
     std::printf("listening on http://127.0.0.1:%d\n", port);
     std::fflush(stdout);
     server.listen_after_bind();
+    finished = true;
+    // The waiter uses what this scope owns, so it must be done before they go.
+    if (stopping) waiter.join();
+    else waiter.detach();
   } catch (const std::exception& e) {
     std::cerr << "suite-server: " << e.what() << "\n";
     return 1;
