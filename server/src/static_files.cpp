@@ -39,12 +39,26 @@ std::optional<std::string> page_file_for(const std::string& page_dir, const std:
   }
   const fs::path root = fs::weakly_canonical(fs::path(page_dir));
   std::error_code ec;
+  auto existing = [&](const std::string& relative) -> std::optional<std::string> {
+    const fs::path file = fs::weakly_canonical(root / relative, ec);
+    if (ec) return std::nullopt;
+    const auto rel = file.lexically_relative(root);
+    const bool inside = !rel.empty() && *rel.begin() != "..";
+    if (inside && fs::is_regular_file(file, ec)) return file.string();
+    return std::nullopt;
+  };
   if (!rest.empty() && !ends_with(rest, "/")) {
-    const fs::path file = fs::weakly_canonical(root / rest, ec);
-    if (!ec) {
-      const auto rel = file.lexically_relative(root);
-      const bool inside = !rel.empty() && *rel.begin() != "..";
-      if (inside && fs::is_regular_file(file, ec)) return file.string();
+    if (auto found = existing(rest)) return found;
+    // The page refers to its files relative to itself, so a page opened at a board's address
+    // (b/{board}/{tab} or b/{board}/t/{task}) asks for them below that address.
+    if (rest.rfind("b/", 0) == 0) {
+      const auto board_end = rest.find('/', 2);
+      if (board_end != std::string::npos) {
+        std::string below = rest.substr(board_end + 1);
+        if (below.rfind("t/", 0) == 0)
+          if (auto found = existing(below.substr(2))) return found;
+        if (auto found = existing(below)) return found;
+      }
     }
   }
   if (last.find('.') != std::string::npos && !ends_with(rest, "/")) return std::nullopt;
