@@ -1,0 +1,94 @@
+// The demo data, and the rules between its accounts on shared boards.
+#include "server/tests/support/test_server.h"
+
+#include "server/src/util.h"
+
+#include <gtest/gtest.h>
+
+#include <set>
+
+using namespace suite_test;
+
+namespace {
+
+class Demo : public ::testing::Test {
+ protected:
+  TestServer server{{"--demo"}};
+  Api ada = Api::web(server, "ada");
+  Api ben = Api::device(server, "ben");
+
+  json board_titled(Api& api, const std::string& title) {
+    for (const auto& b : api.get("boards/?includeArchived=1").body)
+      if (b["title"] == title) return b;
+    return nullptr;
+  }
+};
+
+TEST_F(Demo, ShowsEveryKindOfWork) {
+  const auto boards = ada.get("boards/?includeArchived=1").body;
+  const std::string now = suite::iso_time(suite::now_ms());
+  std::set<std::string> statuses, roles;
+  bool subtask = false, note = false, overdue = false, linked = false, archived = false, override_seen = false;
+  for (const auto& b : boards) {
+    roles.insert(b["memberRole"].get<std::string>());
+    archived |= !b["archivedAt"].is_null();
+    for (const auto& it : ada.items(b["boardId"])) {
+      if (it["kind"] == "note") note = true;
+      else statuses.insert(it["status"].get<std::string>());
+      subtask |= !it["parentId"].is_null() && it["kind"] == "task";
+      linked |= it["evrinListLinked"] == true;
+      override_seen |= it["creator"].is_object() && !it["creator"]["override"].get<std::string>().empty();
+      overdue |= !it["dueAt"].is_null() && it["dueAt"].get<std::string>() < now && it["status"] != "done";
+    }
+  }
+  EXPECT_EQ(statuses.size(), 9u);
+  EXPECT_EQ(roles, (std::set<std::string>{"moderator", "member"}));
+  EXPECT_TRUE(subtask);
+  EXPECT_TRUE(note);
+  EXPECT_TRUE(overdue);
+  EXPECT_TRUE(linked);
+  EXPECT_TRUE(archived);
+  EXPECT_TRUE(override_seen);
+  EXPECT_FALSE(ada.get("items/evrin-list/").body.empty());
+
+  const auto web = board_titled(ada, "Website relaunch");
+  auto report = ada.get("boards/" + web["boardId"].get<std::string>() + "/report/?weeks=12").body;
+  EXPECT_GT(report["samples"].size(), 60u);
+  EXPECT_GT(report["completions"].size(), 5u);
+}
+
+TEST_F(Demo, MembersMayWorkButOnlyCreatorsAndModeratorsMoveOrDelete) {
+  const auto web = board_titled(ben, "Website relaunch");
+  ASSERT_EQ(web["memberRole"], "member");
+  const std::string board = web["boardId"];
+  std::string adas, bens;
+  for (const auto& it : ben.items(board)) {
+    if (it["parentId"].is_null() && it["creator"]["account"] == "Ada Lovelace") adas = it["itemId"];
+    if (it["parentId"].is_null() && it["creator"]["account"] == "Ben Okafor") bens = it["itemId"];
+  }
+  ASSERT_FALSE(adas.empty());
+  ASSERT_FALSE(bens.empty());
+  EXPECT_EQ(ben.patch("items/" + adas + "/", {{"changes", {{"flagged", true}}}}).status, 200);
+  EXPECT_EQ(ben.del("items/" + adas + "/").status, 403);
+  EXPECT_EQ(ben.post("items/" + adas + "/move/", {{"boardId", board}, {"categoryId", ben.first_category(board)}}).status, 403);
+  EXPECT_EQ(ben.del("items/" + bens + "/").status, 204);
+  EXPECT_EQ(ada.del("items/" + adas + "/").status, 204) << "a moderator may delete anyone's task";
+
+  // Renaming, archiving, the team and the reports are for moderators.
+  EXPECT_EQ(ben.patch("boards/" + board + "/", {{"title", "Mine now"}}).status, 403);
+  EXPECT_EQ(ben.post("boards/" + board + "/archive/").status, 403);
+  EXPECT_EQ(ben.get("boards/" + board + "/people/").status, 403);
+  EXPECT_EQ(ben.get("boards/" + board + "/report/?weeks=4").status, 403);
+}
+
+TEST_F(Demo, PeopleIncludeThoseWhoLeftButStillHaveWork) {
+  Api ben_web = Api::web(server, "ben");
+  const auto kitchen = board_titled(ben_web, "Kitchen renovation");
+  auto people = ben_web.get("boards/" + kitchen["boardId"].get<std::string>() + "/people/").body["people"];
+  bool chloe_left = false;
+  for (const auto& p : people)
+    if (p["account"] == "Chlo\xC3\xA9 Martin") chloe_left = p["member"] == false;
+  EXPECT_TRUE(chloe_left);
+}
+
+}  // namespace
