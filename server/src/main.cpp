@@ -81,6 +81,9 @@ int main(int argc, char** argv) {
     suite::seed(app, opt.demo);
     httplib::Server server;
     server.set_payload_max_length(8 * 1024 * 1024);
+    // Each open connection holds a worker while it idles between requests, and a browser
+    // plus a test runner can keep more open than the default pool of eight.
+    server.new_task_queue = [] { return new httplib::ThreadPool(32); };
     app.install(server);
     int port = opt.port;
     if (port == 0) port = server.bind_to_any_port("127.0.0.1");
