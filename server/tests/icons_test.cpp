@@ -89,4 +89,24 @@ TEST(Icons, RemovingAnImage) {
   EXPECT_EQ(ada.del("icons/" + id + "/").status, 404);
 }
 
+TEST(Icons, AHundredImagesInUseIsTheLimit) {
+  TestServer s;
+  Api ada = Api::device(s, "ada");
+  const std::string board = ada.board("Many icons");
+  const std::string category = ada.first_category(board);
+  auto upload = [&] { return ada.post("icons/", {{"filename", "dot.png"}, {"data", suite::base64_encode(PNG)}}); };
+  std::string last_task;
+  for (int i = 0; i < 100; ++i) {
+    auto up = upload();
+    ASSERT_EQ(up.status, 201) << i;
+    last_task = ada.item(board, {{"categoryId", category}, {"iconId", up.body["iconId"]}})["itemId"];
+  }
+  auto refused = upload();
+  EXPECT_EQ(refused.status, 400);
+  EXPECT_EQ(refused.body["error"]["code"], "iconLimit");
+  // Freeing one image makes room again.
+  ada.patch("items/" + last_task + "/", {{"changes", {{"iconId", nullptr}}}});
+  EXPECT_EQ(upload().status, 201);
+}
+
 }  // namespace
