@@ -48,7 +48,7 @@ TEST(AccountCommands, WithNoSettingsFileNobodyIsSignedIn) {
   EXPECT_EQ(signed_in.value(), false);
   host::Outcome whoami = call("account_whoami");
   ASSERT_TRUE(whoami.ok());
-  EXPECT_EQ(whoami.value(), (json{{"status", 0}, {"body", nullptr}}));
+  EXPECT_EQ(whoami.value().dump(), R"({"status":0,"body":null})");
   host::Outcome out = call("account_sign_out");
   ASSERT_TRUE(out.ok());
   EXPECT_TRUE(out.value().is_null());

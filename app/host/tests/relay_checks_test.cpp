@@ -241,8 +241,9 @@ TEST(DecodeBody, Table) {
 }
 
 TEST(AnswerRecord, HasStatusBodyAndEtag) {
-  const json record = answer_record(304, "", std::string("\"v2\""));
-  EXPECT_EQ(record, (json{{"status", 304}, {"body", nullptr}, {"etag", "\"v2\""}}));
+  // The record crosses the bridge with its members in this order.
+  EXPECT_EQ(answer_record(304, "", std::string("\"v2\"")).dump(),
+            R"({"status":304,"body":null,"etag":"\"v2\""})");
   EXPECT_EQ(answer_record(200, "{}", std::nullopt).at("etag"), nullptr);
 }
 

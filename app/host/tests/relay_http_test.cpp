@@ -61,7 +61,7 @@ class RelayHttpTest : public ::testing::Test {
 TEST_F(RelayHttpTest, SendsTheTokenAndTheEntityTagAndAnswersTheRecord) {
   const RelayOutcome outcome = call("GET", "pellam/boards/", nullptr, "\"v1\"");
   ASSERT_TRUE(outcome.answer) << outcome.refusal;
-  EXPECT_EQ(*outcome.answer,
+  EXPECT_EQ(json(*outcome.answer),
             (json{{"status", 200}, {"body", json::array({{{"id", "b1"}}})}, {"etag", "\"v2\""}}));
 
   const auto seen = server_.requests();
@@ -98,7 +98,7 @@ TEST_F(RelayHttpTest, AnswerShapes) {
   for (const auto& c : cases) {
     const RelayOutcome outcome = call("GET", c.path);
     ASSERT_TRUE(outcome.answer) << c.path << ": " << outcome.refusal;
-    EXPECT_EQ(*outcome.answer, c.expected) << c.path;
+    EXPECT_EQ(json(*outcome.answer), c.expected) << c.path;
   }
 }
 

@@ -72,7 +72,7 @@ TEST_F(SignInCommands, BeginThenAwaitAnswersTheCallback) {
   visit(port.value().get<int>(), "GET /callback?code=abc&state=xyz HTTP/1.1\r\n\r\n");
   host::Outcome callback = waiting.get();
   ASSERT_TRUE(callback.ok()) << callback.refusal();
-  EXPECT_EQ(callback.value(), (json{{"code", "abc"}, {"state", "xyz"}, {"error", nullptr}}));
+  EXPECT_EQ(callback.value().dump(), R"({"code":"abc","state":"xyz","error":null})");
 }
 
 TEST_F(SignInCommands, AwaitWithoutBeginAndAfterCancelIsRefused) {

@@ -131,7 +131,9 @@ Result<Reply> get_with_token(const std::filesystem::path& path, const std::strin
 
 }  // namespace
 
-json to_json(const Reply& reply) { return {{"status", reply.status}, {"body", reply.body}}; }
+nlohmann::ordered_json to_json(const Reply& reply) {
+  return {{"status", reply.status}, {"body", nlohmann::ordered_json(reply.body)}};
+}
 
 std::optional<std::string> exchange_at(const std::filesystem::path& path, const std::string& code,
                                        const std::string& verifier, std::chrono::milliseconds limit) {

@@ -23,7 +23,7 @@ struct Reply {
   nlohmann::json body;  // null when the body is empty or not JSON
 };
 
-nlohmann::json to_json(const Reply& reply);
+nlohmann::ordered_json to_json(const Reply& reply);
 
 // `limit` bounds each whole request; tests shorten it.
 

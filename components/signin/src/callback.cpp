@@ -136,9 +136,9 @@ Callback parse_request_line(std::string_view line) {
   return callback;
 }
 
-nlohmann::json to_json(const Callback& callback) {
+nlohmann::ordered_json to_json(const Callback& callback) {
   const auto member = [](const std::optional<std::string>& v) {
-    return v ? nlohmann::json(*v) : nlohmann::json(nullptr);
+    return v ? nlohmann::ordered_json(*v) : nlohmann::ordered_json(nullptr);
   };
   return {{"code", member(callback.code)},
           {"state", member(callback.state)},

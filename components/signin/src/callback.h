@@ -15,7 +15,7 @@ struct Callback {
 };
 
 // {"code", "state", "error"}, each a text or null.
-nlohmann::json to_json(const Callback& callback);
+nlohmann::ordered_json to_json(const Callback& callback);
 
 // Reads the query of a line such as "GET /callback?code=…&state=… HTTP/1.1". The method and
 // the path are not checked; names are compared undecoded; the last of a repeated name wins.

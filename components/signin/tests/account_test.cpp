@@ -96,8 +96,9 @@ TEST(AccountCalls, WhoAmISendsTheTokenToTheConfiguredSite) {
   Settings settings(signed_in_settings(site));
   auto reply = signin::whoami_at(settings.file);
   ASSERT_FALSE(signin::failed(reply)) << std::get<Failure>(reply).sentence;
-  EXPECT_EQ(signin::to_json(std::get<Reply>(reply)),
-            (json{{"status", 200}, {"body", {{"username", "ada@example.org"}, {"name", "Ada"}}}}));
+  // The record crosses the bridge with its members in this order.
+  EXPECT_EQ(signin::to_json(std::get<Reply>(reply)).dump(),
+            R"({"status":200,"body":{"name":"Ada","username":"ada@example.org"}})");
   auto seen = site.seen();
   ASSERT_EQ(seen.size(), 1u);
   EXPECT_EQ(seen[0].method, "GET");
@@ -124,7 +125,7 @@ TEST(AccountCalls, Destinations401ChangesNothing) {
   Settings settings(signed_in_settings(site));
   auto reply = signin::destinations_at(settings.file);
   ASSERT_FALSE(signin::failed(reply));
-  EXPECT_EQ(signin::to_json(std::get<Reply>(reply)), (json{{"status", 401}, {"body", nullptr}}));
+  EXPECT_EQ(signin::to_json(std::get<Reply>(reply)).dump(), R"({"status":401,"body":null})");
   EXPECT_EQ(settings.read(), signed_in_settings(site));
 }
 
@@ -135,7 +136,7 @@ TEST(AccountCalls, AnyStatusIsAnAnswerAndABodyThatIsNotJsonIsNull) {
   Settings settings(signed_in_settings(site));
   auto whoami = signin::whoami_at(settings.file);
   ASSERT_FALSE(signin::failed(whoami));
-  EXPECT_EQ(signin::to_json(std::get<Reply>(whoami)), (json{{"status", 500}, {"body", nullptr}}));
+  EXPECT_EQ(signin::to_json(std::get<Reply>(whoami)).dump(), R"({"status":500,"body":null})");
   auto destinations = signin::destinations_at(settings.file);
   ASSERT_FALSE(signin::failed(destinations));
   EXPECT_EQ(std::get<Reply>(destinations).body, (json{{"destinations", {{{"id", "d1"}}}}}));
@@ -157,7 +158,7 @@ TEST(AccountCalls, WithoutATokenNothingIsSent) {
     for (auto call : {signin::whoami_at, signin::destinations_at}) {
       auto reply = call(settings.file, 30s);
       ASSERT_FALSE(signin::failed(reply)) << contents;
-      EXPECT_EQ(signin::to_json(std::get<Reply>(reply)), (json{{"status", 0}, {"body", nullptr}}));
+      EXPECT_EQ(signin::to_json(std::get<Reply>(reply)).dump(), R"({"status":0,"body":null})");
     }
     EXPECT_FALSE(signin::signed_in_at(settings.file)) << contents;
     EXPECT_EQ(signin::sign_out_at(settings.file), std::nullopt);

@@ -144,8 +144,8 @@ TEST(WaitForCallback, ARedirectWithACodeSignsIn) {
   EXPECT_EQ(browser.answer(), signin::browser_answer(true));
   auto result = wait.get();
   ASSERT_FALSE(signin::failed(result));
-  EXPECT_EQ(signin::to_json(std::get<Callback>(result)),
-            (nlohmann::json{{"code", "abc"}, {"state", "xyz"}, {"error", nullptr}}));
+  EXPECT_EQ(signin::to_json(std::get<Callback>(result)).dump(),
+            R"({"code":"abc","state":"xyz","error":null})");
   EXPECT_FALSE(accepts(wait.port));  // the listener is closed once the wait ends
 }
 

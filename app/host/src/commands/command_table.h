@@ -19,7 +19,8 @@ struct PendingSignIn;
 
 namespace host {
 
-using json = nlohmann::json;
+// Ordered, so that records cross the bridge with their members in the order they are built.
+using json = nlohmann::ordered_json;
 
 enum class ArgKind { text, number, text_or_null, any_value, any_value_or_null };
 enum class Runs { at_once, runtime };

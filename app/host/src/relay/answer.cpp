@@ -13,12 +13,12 @@ nlohmann::json decode_body(std::string_view bytes) {
   return nlohmann::json{{"detail", utf8_lossy(bytes)}};
 }
 
-nlohmann::json answer_record(long status, std::string_view body,
-                             const std::optional<std::string>& etag) {
-  nlohmann::json record = nlohmann::json::object();
+nlohmann::ordered_json answer_record(long status, std::string_view body,
+                                     const std::optional<std::string>& etag) {
+  nlohmann::ordered_json record = nlohmann::ordered_json::object();
   record["status"] = status;
-  record["body"] = decode_body(body);
-  record["etag"] = etag ? nlohmann::json(*etag) : nlohmann::json(nullptr);
+  record["body"] = nlohmann::ordered_json(decode_body(body));
+  record["etag"] = etag ? nlohmann::ordered_json(*etag) : nlohmann::ordered_json(nullptr);
   return record;
 }
 

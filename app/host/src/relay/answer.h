@@ -13,7 +13,7 @@ namespace host::relay {
 nlohmann::json decode_body(std::string_view bytes);
 
 // {status, body, etag}; etag is null when the answer had no usable one.
-nlohmann::json answer_record(long status, std::string_view body,
-                             const std::optional<std::string>& etag);
+nlohmann::ordered_json answer_record(long status, std::string_view body,
+                                     const std::optional<std::string>& etag);
 
 }  // namespace host::relay

@@ -34,7 +34,7 @@ struct RelayLimits {
 
 // An answer record ({status, body, etag}) or a refusal sentence.
 struct RelayOutcome {
-  std::optional<nlohmann::json> answer;
+  std::optional<nlohmann::ordered_json> answer;  // status, body, etag, in that order
   std::string refusal;
 };
 
