@@ -181,6 +181,11 @@ void seed_demo_work(App& app) {
   add(d, conf, prog, {.title = "Review the talk proposals", .status = "inprogress", .creator = CHLOE, .created = 25, .updated = 4, .due = 3, .percent = 45});
   add(d, conf, prog, {.title = "Venue contract", .creator = ADA, .created = 15, .updated = 15, .due = 9, .flagged = true});
 
+  // A board idle for longer than the archiving period: the server archives it on the first read.
+  const auto books = d.board("Book club", "", BEN, 70, "Reading list");
+  d.member(books, ADA, "member");
+  add(d, books, d.category(books), {.title = "Pick the spring novel", .status = "done", .creator = BEN, .created = 60, .updated = 40});
+
   // A quiet board that will be archived soon, and one archived three weeks ago.
   const auto garden = d.board("Garden club", "", ADA, 50, "Season");
   add(d, garden, d.category(garden), {.title = "Seed swap", .status = "inprogress", .created = 40, .updated = 27});
@@ -193,7 +198,7 @@ void seed_demo_work(App& app) {
              "archived_by_name = 'Ada Lovelace' WHERE id = ?",
              d.ago(22), d.ago(21), old);
 
-  for (auto b : {web, kitchen, conf, garden, ADA, BEN, CHLOE}) {
+  for (auto b : {web, kitchen, conf, garden, books, ADA, BEN, CHLOE}) {
     record_sample(app, b);
     // A board's last change is its latest piece of work.
     app.db.run("UPDATE boards SET last_change_at = MAX(created_at, "

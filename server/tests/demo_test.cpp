@@ -81,6 +81,17 @@ TEST_F(Demo, MembersMayWorkButOnlyCreatorsAndModeratorsMoveOrDelete) {
   EXPECT_EQ(ben.get("boards/" + board + "/report/?weeks=4").status, 403);
 }
 
+TEST_F(Demo, AnIdleBoardIsArchivedAutomatically) {
+  const auto books = board_titled(ada, "Book club");
+  ASSERT_TRUE(books.is_object());
+  EXPECT_EQ(books["archiveSource"], "auto");
+  EXPECT_FALSE(books["archivedAt"].is_null());
+  EXPECT_LT(books["archivedAt"].get<std::string>(), suite::iso_time(suite::now_ms()));
+  const auto garden = board_titled(ada, "Garden club");
+  EXPECT_TRUE(garden["archivedAt"].is_null()) << "idle, but not for long enough yet";
+  EXPECT_FALSE(garden["archivesAt"].is_null());
+}
+
 TEST_F(Demo, PeopleIncludeThoseWhoLeftButStillHaveWork) {
   Api ben_web = Api::web(server, "ben");
   const auto kitchen = board_titled(ben_web, "Kitchen renovation");
