@@ -3,6 +3,7 @@
 // an offline worker keeps the page's own files.
 
 import { SESSION_PATH } from "../data/api.js";
+import { pageEvents } from "./page-events.js";
 
 export const CACHE_KEY = "evrinpellam.cache";
 // The browser keeps about five million characters for the whole site, shared
@@ -161,7 +162,6 @@ export function signOutForm(win, session) {
 
 export function createBrowserPlatform(win = globalThis) {
   const doc = () => win.document || null;
-  const isHidden = () => Boolean(doc() && doc().hidden);
   const fetchImpl = typeof win.fetch === "function" ? (...args) => win.fetch(...args) : null;
 
   return {
@@ -185,20 +185,7 @@ export function createBrowserPlatform(win = globalThis) {
       }
     },
     fetchImpl,
-    isHidden,
-    onVisible(handler) {
-      const document = doc();
-      if (!document) return () => {};
-      const listener = () => {
-        if (!isHidden()) handler();
-      };
-      document.addEventListener("visibilitychange", listener);
-      return () => document.removeEventListener("visibilitychange", listener);
-    },
-    onOnline(handler) {
-      win.addEventListener("online", handler);
-      return () => win.removeEventListener("online", handler);
-    },
+    ...pageEvents(win),
     cacheBackend: browserCacheBackend(win),
     registerWorker: () => registerOfflinePage(win),
     matchNarrow: () => (typeof win.matchMedia === "function" ? win.matchMedia(NARROW_QUERY) : null),

@@ -3,6 +3,7 @@
 // turns the window into a narrow panel at the right edge of the screen.
 
 import { readSession, signOutForm } from "./browser.js";
+import { pageEvents } from "./page-events.js";
 
 export { readSession, signOutForm };
 
@@ -61,9 +62,14 @@ export function createDocking(bridge, full = freshFullState()) {
     const monitor = await win.currentMonitor();
     if (!monitor) return;
     const area = monitor.workArea || { position: monitor.position, size: monitor.size };
+    // The toolkit applies a resize when the window manager answers, so the sizes read straight
+    // after it may still be the old ones. Their difference is the frame, which the resize does
+    // not change; the docked width plus that frame is the outer width either way.
     const outer = await win.outerSize();
+    const content = await win.innerSize();
+    const frame = Math.max(0, outer.width - content.width);
     await win.setPosition({
-      x: area.position.x + area.size.width - outer.width,
+      x: area.position.x + area.size.width - (DOCKED_WIDTH * scale + frame),
       y: area.position.y,
     });
   }
@@ -102,8 +108,6 @@ function passThroughSession(win) {
 export function createDesktopPlatform(win = globalThis) {
   const bridge = win.__DESKTOP__;
   const invoke = (name, args = {}) => Promise.resolve().then(() => bridge.core.invoke(name, args));
-  const doc = () => win.document || null;
-  const isHidden = () => Boolean(doc() && doc().hidden);
 
   return {
     name: "desktop",
@@ -112,25 +116,12 @@ export function createDesktopPlatform(win = globalThis) {
     base: "",
     history: null,
     location: null,
-    listen() {},
+    listen: () => () => {},
     storage: null,
     sessionStorage: passThroughSession(win),
     cookie: () => "",
     fetchImpl: null,
-    isHidden,
-    onVisible(handler) {
-      const document = doc();
-      if (!document) return () => {};
-      const listener = () => {
-        if (!isHidden()) handler();
-      };
-      document.addEventListener("visibilitychange", listener);
-      return () => document.removeEventListener("visibilitychange", listener);
-    },
-    onOnline(handler) {
-      win.addEventListener("online", handler);
-      return () => win.removeEventListener("online", handler);
-    },
+    ...pageEvents(win),
     cacheBackend: desktopCacheBackend(invoke),
     matchNarrow: () => null,
     docking: createDocking(bridge),

@@ -1,5 +1,6 @@
 import { test, describe } from "node:test";
 import assert from "node:assert/strict";
+import { readFileSync } from "node:fs";
 import { createDocking, createDesktopPlatform, desktopCacheBackend } from "../../platform/desktop.js";
 import { createDataCache } from "../../data/cache.js";
 
@@ -7,7 +8,7 @@ const FRAME = 2; // physical pixels the frame adds on each side
 
 // A window with a scale factor, a physical content size, a frame and a
 // monitor, that records every change asked of it.
-function fakeWindow({ scale = 1, inner = { width: 1200, height: 800 }, position = { x: 100, y: 50 }, maximized = false, monitor } = {}) {
+function fakeWindow({ scale = 1, inner = { width: 1200, height: 800 }, position = { x: 100, y: 50 }, maximized = false, monitor, lagging = false } = {}) {
   const state = { scale, inner: { ...inner }, position: { ...position }, maximized };
   const calls = [];
   const win = {
@@ -27,9 +28,13 @@ function fakeWindow({ scale = 1, inner = { width: 1200, height: 800 }, position 
       state.maximized = false;
     },
     setMinSize: async (size) => calls.push(["setMinSize", size]),
+    // A lagging window applies a resize only when the window manager answers, later than the
+    // next question about its size, as GTK does.
     setSize: async (size) => {
       calls.push(["setSize", size]);
-      state.inner = { width: size.width * state.scale, height: size.height * state.scale };
+      const applied = { width: size.width * state.scale, height: size.height * state.scale };
+      if (lagging) state.pending = applied;
+      else state.inner = applied;
     },
     setPosition: async (point) => {
       calls.push(["setPosition", point]);
@@ -77,6 +82,14 @@ test("enter sets the docked minimum, then sits flush with the work area's right 
   ]);
 });
 
+test("a resize that lands late still leaves the panel flush with the right edge", async () => {
+  const win = fakeWindow({ scale: 2, inner: { width: 2400, height: 1600 }, lagging: true });
+  await createDocking({ window: win }).enter();
+  const [, point] = win.calls.find(([name]) => name === "setPosition");
+  assert.deepEqual(point, { x: 3840 - (920 + 2 * FRAME), y: 64 });
+  assert.deepEqual(win.state.inner, { width: 2400, height: 1600 }, "the fake answered with the old size");
+});
+
 test("a maximised window is unmaximised to dock and maximised again to leave, without the old size", async () => {
   const win = fakeWindow({ maximized: true, inner: { width: 1920, height: 1040 } });
   const docking = createDocking({ window: win });
@@ -100,6 +113,25 @@ test("leave restores the remembered physical size and position, and keeps them",
   ]);
   assert.deepEqual(win.state.inner, { width: 2000, height: 1200 });
   assert.deepEqual(docking.full, { size: { width: 2000, height: 1200 }, position: { x: 300, y: 200 }, maximized: false });
+});
+
+test("docking asks only for window operations that the host's injected bridge defines", async () => {
+  const script = readFileSync(new URL("../../../host/src/window/bridge_script.cpp", import.meta.url), "utf8");
+  const defined = new Set([...script.match(/const names = \[([^\]]*)\]/)[1].matchAll(/"(\w+)"/g)].map((m) => m[1]));
+  assert.ok(defined.has("setSize"), "the bridge's list of operations was found");
+  const asked = new Set();
+  const watched = (win) => new Proxy(win, {
+    get(target, name) {
+      if (typeof target[name] === "function") asked.add(name);
+      return target[name];
+    },
+  });
+  for (const maximized of [false, true]) {
+    const docking = createDocking({ window: watched(fakeWindow({ maximized })) });
+    await docking.enter();
+    await docking.leave();
+  }
+  assert.deepEqual([...asked].filter((name) => !defined.has(name)), []);
 });
 
 test("with no monitor the window is resized but not moved", async () => {
