@@ -201,6 +201,11 @@ export function createSync({
     };
   }
 
+  // A pass's data as the page's current state, straight from the server.
+  function currentData(data) {
+    return { ...fullData(data), needsSignIn: false, ready: true, offline: false, fromCache: false };
+  }
+
   async function remember(data, changed) {
     if (!cache || stopped) return;
     const began = generation;
@@ -236,15 +241,7 @@ export function createSync({
     const shown = state();
     const wasOld = Boolean(shown.offline || shown.fromCache || !shown.ready);
     if (changed || wasOld || sizeOf(shown.staleBoards) > 0) {
-      store.set("data", {
-        ...fullData(data),
-        needsSignIn: false,
-        ready: true,
-        offline: false,
-        fromCache: false,
-        refreshedAt: stamp,
-        staleBoards: new Set(),
-      });
+      store.set("data", { ...currentData(data), refreshedAt: stamp, staleBoards: new Set() });
     } else {
       // Nothing on screen changes, so no event: an open menu or a half-typed field stays.
       shown.refreshedAt = stamp;
@@ -265,14 +262,7 @@ export function createSync({
     if (data.failedIds.length > 0) {
       stopRetry();
       // Not kept as the last good data, and refreshedAt stays where it was.
-      store.set("data", {
-        ...fullData(data),
-        needsSignIn: false,
-        ready: true,
-        offline: false,
-        fromCache: false,
-        staleBoards: new Set(data.failedIds),
-      });
+      store.set("data", { ...currentData(data), staleBoards: new Set(data.failedIds) });
       setConnection(SOME_FAILED);
       toast(`Could not read ${data.failedTitles.join(", ")}`);
     } else {

@@ -191,6 +191,19 @@ describe("load", () => {
     assert.equal(store.state.connection.text, "Live");
   });
 
+  test("a stale mark goes at the next good pass even when the board's items did not change", async () => {
+    const { sync, store, server, events } = setup();
+    await sync.load();
+    server.fail.set("pellam/items/?boardId=b2", new TransportError("Something went wrong. Try again.", { status: 500 }));
+    await sync.load();
+    assert.deepEqual([...store.state.staleBoards], ["b2"]);
+    server.fail.clear();
+    const before = events.data;
+    await sync.poll();
+    assert.deepEqual([...store.state.staleBoards], []);
+    assert.equal(events.data, before + 1);
+  });
+
   test("a failed board without a title is named by its id, and such a read is not kept", async () => {
     const cache = fakeCache();
     const { sync, store, server, events } = setup({ cache });
@@ -257,10 +270,11 @@ describe("poll", () => {
     const reads = server.paths.length;
     const first = sync.poll();
     await settle();
-    await sync.poll();
+    const second = sync.poll();
+    await settle();
     assert.equal(server.paths.length - reads, 2 + 3, "only the first poll read");
     for (const held of server.held.splice(0)) held.release();
-    await first;
+    await Promise.all([first, second]);
   });
 
   test("a hidden window's poll does nothing while a forced one reads", async () => {
@@ -446,6 +460,20 @@ describe("the generation guard", () => {
     const pass = sync.load();
     await settle();
     sync.stop();
+    confirm(true);
+    await pass;
+    assert.equal(cache.saves.length, 0);
+  });
+
+  test("another account's sign-in while the account is being confirmed keeps nothing", async () => {
+    const cache = fakeCache();
+    let confirm;
+    const verifyAccount = () => new Promise((resolve) => { confirm = resolve; });
+    const { sync } = setup({ cache, verifyAccount });
+    const pass = sync.load();
+    await settle();
+    // The read belongs to the account before: it must not be kept under the new one.
+    sync.reset();
     confirm(true);
     await pass;
     assert.equal(cache.saves.length, 0);
