@@ -3,6 +3,7 @@
 // an offline worker keeps the page's own files.
 
 import { SESSION_PATH } from "../data/api.js";
+import { DEFAULT_BASE } from "../data/router.js";
 import { pageEvents } from "./page-events.js";
 
 export const CACHE_KEY = "evrinpellam.cache";
@@ -89,10 +90,15 @@ function loadedResources(win) {
 
 // The files fetched before the worker was in charge are named to it, so that
 // a reload straight after the first visit opens with no connection.
+//
+// The worker sits beside the page at the base folder. Named from the base
+// rather than from the document, since the page also opens at a board's or a
+// task's address, where "./" would register a second worker for that folder
+// alone.
 export async function registerOfflinePage(win = globalThis) {
   const container = win.navigator && win.navigator.serviceWorker;
   if (!container) return false;
-  await container.register(WORKER_SCRIPT, { scope: "./" });
+  await container.register(DEFAULT_BASE + WORKER_SCRIPT, { scope: DEFAULT_BASE });
   const registration = await container.ready;
   const urls = [String(win.location.href), ...loadedResources(win)];
   const worker = registration && registration.active;
@@ -168,7 +174,7 @@ export function createBrowserPlatform(win = globalThis) {
     name: "browser",
     isDesktop: false,
     desktop: null,
-    base: "/pellam/",
+    base: DEFAULT_BASE,
     history: win.history,
     location: win.location,
     listen(handler) {

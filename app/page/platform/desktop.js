@@ -46,19 +46,26 @@ function freshFullState() {
 export function createDocking(bridge, full = freshFullState()) {
   const ops = () => (bridge && bridge.window && typeof bridge.window === "object" ? bridge.window : bridge);
 
+  // Whether the window is docked now. Docking a docked window again must not
+  // take the panel for the full window, or leaving would never give it back.
+  let docked = false;
+
   async function enter() {
     const win = ops();
     const scale = (await win.scaleFactor()) || 1;
     const inner = await win.innerSize();
     const logicalHeight = inner.height / scale;
-    full.size = { width: inner.width, height: inner.height };
-    const position = await win.outerPosition();
-    full.position = position ? { x: position.x, y: position.y } : null;
-    full.maximized = Boolean(await win.isMaximized());
-    if (full.maximized) await win.unmaximize();
+    if (!docked) {
+      full.size = { width: inner.width, height: inner.height };
+      const position = await win.outerPosition();
+      full.position = position ? { x: position.x, y: position.y } : null;
+      full.maximized = Boolean(await win.isMaximized());
+      if (full.maximized) await win.unmaximize();
+    }
     await win.setMinSize({ ...DOCKED_MIN_SIZE });
     const height = Math.max(DOCKED_MIN_HEIGHT, Math.min(logicalHeight, DOCKED_MAX_HEIGHT));
     await win.setSize({ width: DOCKED_WIDTH, height });
+    docked = true;
     const monitor = await win.currentMonitor();
     if (!monitor) return;
     const area = monitor.workArea || { position: monitor.position, size: monitor.size };
@@ -76,6 +83,7 @@ export function createDocking(bridge, full = freshFullState()) {
 
   async function leave() {
     const win = ops();
+    docked = false;
     await win.setMinSize({ ...WIDE_MIN_SIZE });
     if (full.maximized) {
       await win.maximize();

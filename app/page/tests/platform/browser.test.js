@@ -120,7 +120,7 @@ describe("registerOfflinePage", () => {
     assert.equal(await registerOfflinePage({}), false);
   });
 
-  test("registers sw.js for its folder and names every loaded file to the active worker", async () => {
+  test("registers sw.js beside the page for the whole page folder, from any address, and names every loaded file to the active worker", async () => {
     const registered = [];
     const posted = [];
     const win = {
@@ -139,7 +139,8 @@ describe("registerOfflinePage", () => {
       },
     };
     assert.equal(await registerOfflinePage(win), true);
-    assert.deepEqual(registered, [["sw.js", { scope: "./" }]]);
+    // Opened at a board's address, the worker is still the one of the page folder.
+    assert.deepEqual(registered, [["/pellam/sw.js", { scope: "/pellam/" }]]);
     assert.deepEqual(posted, [
       {
         type: "keep",

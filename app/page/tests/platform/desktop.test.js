@@ -134,6 +134,20 @@ test("docking asks only for window operations that the host's injected bridge de
   assert.deepEqual([...asked].filter((name) => !defined.has(name)), []);
 });
 
+test("docking a docked window again keeps the full window's size for leave", async () => {
+  const win = fakeWindow({ inner: { width: 1400, height: 1000 }, position: { x: 40, y: 30 } });
+  const docking = createDocking({ window: win });
+  await docking.enter();
+  await docking.enter();
+  win.calls.length = 0;
+  await docking.leave();
+  assert.deepEqual(win.calls.slice(1), [["setSize", { width: 1400, height: 1000 }], ["setPosition", { x: 40, y: 30 }]]);
+  // Once left, a new dock remembers the window as it is then.
+  win.state.inner = { width: 1000, height: 700 };
+  await docking.enter();
+  assert.deepEqual(docking.full.size, { width: 1000, height: 700 });
+});
+
 test("with no monitor the window is resized but not moved", async () => {
   const win = fakeWindow({ monitor: null, inner: { width: 1200, height: 500 } });
   await createDocking({ window: win }).enter();
