@@ -231,16 +231,17 @@ export function createItemActions({ transport, store, sync, features, now = () =
   async function reorderCategories(boardId, categoryIds) {
     const kept = store.state.categories;
     const place = new Map((categoryIds || []).map((id, index) => [String(id), index]));
-    store.set("data", {
-      categories: (kept || []).map((category) =>
-        category && sameId(category.boardId, boardId) && place.has(String(category.categoryId))
-          ? { ...category, position: place.get(String(category.categoryId)) }
-          : category),
-    });
+    const moved = (kept || []).map((category) =>
+      category && sameId(category.boardId, boardId) && place.has(String(category.categoryId))
+        ? { ...category, position: place.get(String(category.categoryId)) }
+        : category);
+    store.set("data", { categories: moved });
     try {
       await send(paths.categoryOrder(boardId), "POST", { categoryIds: [...(categoryIds || [])] });
     } catch (error) {
-      store.set("data", { categories: kept });
+      // A read that ended meanwhile already shows the server's categories, which never took
+      // this order; putting the older list over it would hide that read until the next change.
+      if (store.state.categories === moved) store.set("data", { categories: kept });
       if (routes.missing("categoryOrder", error)) {
         toast(REORDER_MISSING);
       } else if (error && error.status === 409) {

@@ -123,6 +123,18 @@ describe("saveDraft", () => {
     assert.deepEqual(actions.calls[0].changes, { titleMarkdown: "Plan B" });
   });
 
+  test("a saved draft goes even when what was typed differs from what was sent", async () => {
+    // The title is sent trimmed and the percentage as a number; the draft holds them as typed.
+    const drafts = createDrafts();
+    drafts.keep(task(), "titleMarkdown", "  Plan B ");
+    drafts.keep(task(), "percentComplete", "60");
+    const actions = fakeActions((item, changes) => ({ item: { ...item, ...changes }, linkedSaved: false }));
+    const result = await saveDraft({ item: task(), drafts, actions });
+    assert.deepEqual(actions.calls[0].changes, { titleMarkdown: "Plan B", percentComplete: 60 });
+    assert.equal(result.state, "saved");
+    assert.equal(drafts.get("i1"), null);
+  });
+
   test("a field typed into while the save was out stays in the draft; the others leave it", async () => {
     const drafts = createDrafts();
     drafts.keep(task(), "titleMarkdown", "Plan B");

@@ -282,6 +282,26 @@ describe("categories", () => {
     }
   });
 
+  test("a refused reorder leaves alone what a read brought in while it was out", async () => {
+    let refuse;
+    const { actions, store, toasts } = setup({
+      "POST pellam/boards/b1/categories/order/": () => new Promise((resolve, reject) => { refuse = reject; }),
+    });
+    const pending = actions.reorderCategories("b1", ["c3", "c1", "c2"]);
+    // A poll finishes first: the server's categories, one of them new.
+    const fromServer = [
+      { categoryId: "c1", boardId: "b1", name: "Doing", position: 0 },
+      { categoryId: "c2", boardId: "b1", name: "Done", position: 1 },
+      { categoryId: "c3", boardId: "b1", name: "Later", position: 2 },
+      { categoryId: "c4", boardId: "b1", name: "Someday", position: 3 },
+    ];
+    store.set("data", { categories: fromServer });
+    refuse(new TransportError("You do not have permission to do that.", { status: 403 }));
+    assert.equal(await pending, false);
+    assert.equal(store.state.categories, fromServer);
+    assert.deepEqual(toasts, ["The order was not changed. You do not have permission to do that."]);
+  });
+
   test("a delete sends moveTo as a query and resolves to the answer, or an empty record", async () => {
     const { actions, transport, sync } = setup({ "DELETE pellam/categories/c1/?moveTo=c%2F2": { deletedCategoryId: "c1", movedItems: 3 } });
     assert.deepEqual(await actions.deleteCategory({ categoryId: "c1", moveTo: "c/2" }), { deletedCategoryId: "c1", movedItems: 3 });
