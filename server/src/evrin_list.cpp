@@ -1,6 +1,6 @@
 // A stand-in for the suite's list application: each account's to-do items, which tasks can be
-// linked with. A linked task and its list item finish and reopen together, whichever side
-// changes.
+// linked with. Completing either side of a link completes the other; reopening one does not
+// reopen the other.
 #include "server/src/item_access.h"
 #include "server/src/util.h"
 
@@ -29,13 +29,12 @@ void candidates(Call& call) {
   reply(call, out);
 }
 
-// The task follows its list item: done when the item is completed, back to do when reopened.
-void follow_list(App& app, std::int64_t item_id, bool completed) {
+// A completed list item completes its task.
+void follow_list(App& app, std::int64_t item_id) {
   auto item = load_item(app, item_id);
-  if (!item || (item->status == "done") == completed) return;
-  const std::string status = completed ? "done" : "todo";
-  app.db.run("UPDATE items SET status = ?, completed_at = ? WHERE id = ?", status,
-             completed ? std::optional<std::int64_t>(now_ms()) : std::nullopt, item_id);
+  if (!item || item->status == "done") return;
+  const std::string status = "done";
+  app.db.run("UPDATE items SET status = ?, completed_at = ? WHERE id = ?", status, now_ms(), item_id);
   mark_updated_by(app, item_id, nullptr, {"state"});
   record_event(app, item->board_id, item_id, item->title, "status",
                json{{"from", item->status}, {"to", status}}, {nullptr, "evrinList"});
@@ -66,7 +65,7 @@ void link(Call& call) {
   mark_updated(call, item.id, {"lifecycle"});
   record_event(call.app, board.id, item.id, item.title, "linked", json{{"todoId", todo}},
                {&call.who, ""});
-  if (completed) follow_list(call.app, item.id, true);
+  if (completed) follow_list(call.app, item.id);
   else if (item.status == "done")
     call.app.db.run("UPDATE list_todos SET completed = 1 WHERE id = ?", todo);
   touch_board(call.app, board.id);
@@ -126,11 +125,11 @@ void change_todo(Call& call) {
       throw field_error("completed", "Completed is true or false.");
     const bool completed = call.body["completed"].get<bool>();
     call.app.db.run("UPDATE list_todos SET completed = ? WHERE id = ?", completed, id);
-    if (item) {
+    if (item && completed) {
       auto row = load_item(call.app, *item);
       if (row && load_board(call.app, row->board_id)->archived_at)
         throw coded(403, "boardArchived", "The linked task is on an archived board.");
-      follow_list(call.app, *item, completed);
+      follow_list(call.app, *item);
     }
   }
   auto r = call.app.db.prepare("SELECT id, title, completed, item_id FROM list_todos WHERE id = ?");

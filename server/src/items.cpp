@@ -282,10 +282,9 @@ void patch(Call& call) {
   }
   if (!moved_groups.empty()) {
     mark_updated(call, item.id, moved_groups);
-    // A linked task and its list item finish and reopen together.
-    if (item.list_todo_id && new_status != item.status)
-      db.run("UPDATE list_todos SET completed = ? WHERE id = ?", new_status == "done",
-             *item.list_todo_id);
+    // Completing a linked task completes its list item; reopening one leaves the other be.
+    if (item.list_todo_id && new_status != item.status && new_status == "done")
+      db.run("UPDATE list_todos SET completed = 1 WHERE id = ?", *item.list_todo_id);
     touch_board(call.app, board.id);
   }
   reply(call, json{{"item", item_record(call.app, item.id)}});

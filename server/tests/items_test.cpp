@@ -167,7 +167,7 @@ TEST_F(Items, DeletingATaskTakesItsSubtasks) {
   EXPECT_EQ(ada.del("items/" + top["itemId"].get<std::string>() + "/").status, 404);
 }
 
-TEST_F(Items, ALinkedTaskIsALeafAndFinishesWithItsListItem) {
+TEST_F(Items, ALinkedTaskIsALeafAndCompletesWithItsListItem) {
   auto made_todo = server.request("POST", "/api/evrin-list/todos/", ada.auth, json{{"title", "Buy oil"}}.dump());
   ASSERT_EQ(made_todo.status, 201) << made_todo.text;
   const std::int64_t todo_id = made_todo.body["todoId"];
@@ -193,12 +193,19 @@ TEST_F(Items, ALinkedTaskIsALeafAndFinishesWithItsListItem) {
   EXPECT_EQ(events[0]["source"], "evrinList");
   EXPECT_TRUE(events[0]["actor"].is_null());
 
-  // The task reopens: the list item follows.
-  ada.patch(path, {{"changes", {{"status", "todo"}}}});
-  for (const auto& t : server.request("GET", "/api/evrin-list/todos/", ada.auth).body)
-    if (t["todoId"] == todo_id) {
-      EXPECT_EQ(t["completed"], false);
-    }
+  // Reopening one side leaves the other completed, on either side.
+  auto todo_done = [&] {
+    for (const auto& t : server.request("GET", "/api/evrin-list/todos/", ada.auth).body)
+      if (t["todoId"] == todo_id) return t["completed"].get<bool>();
+    return false;
+  };
+  ada.patch(path, {{"changes", {{"status", "inprogress"}}}});
+  EXPECT_TRUE(todo_done());
+  server.request("PATCH", "/api/evrin-list/todos/" + std::to_string(todo_id) + "/", ada.auth,
+                 json{{"completed", false}}.dump());
+  EXPECT_EQ(ada.find(board, task["itemId"])["status"], "inprogress");
+  ada.patch(path, {{"changes", {{"status", "done"}}}});
+  EXPECT_TRUE(todo_done()) << "completing the task completes the list item";
 
   ASSERT_EQ(ada.post(path + "unlink-evrin-list/").status, 204);
   EXPECT_EQ(ada.find(board, task["itemId"])["evrinListLinked"], false);
