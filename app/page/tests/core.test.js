@@ -65,6 +65,7 @@ test("boardRenameRefusal checks in its order", () => {
     [plain, " CURRENT ", "Current is the name of each account's default board, so no other board can take it."],
     [archived, "Current", "Current is the name of each account's default board, so no other board can take it."],
     [archived, "New", "This board is archived. Restore it to rename it."],
+    [{ ...current, archivedAt: "2026-01-01T00:00:00Z" }, "Other", "The Current board keeps its name. Make another board for other work."],
     [plain, "  New name ", ""],
   ];
   for (const [board, title, expected] of cases) {

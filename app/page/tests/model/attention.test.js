@@ -112,6 +112,24 @@ test("dueWords counts calendar days in the local zone", () => {
   assert.equal(dueWords("nonsense", now), "");
 });
 
+test("dueWords counts a day across a clock change as one day", () => {
+  const zone = process.env.TZ;
+  process.env.TZ = "Europe/London";
+  try {
+    // The clocks went back on 25 October 2026, so that day had 25 hours.
+    const now = new Date(2026, 9, 26, 10, 0);
+    assert.equal(now.getTimezoneOffset(), 0, "the zone took effect");
+    assert.equal(dueWords(new Date(2026, 9, 25, 9, 0).toISOString(), now), "yesterday");
+    assert.equal(dueWords(new Date(2026, 9, 24, 9, 0).toISOString(), now), "2 days ago");
+    // They went forward on 29 March 2026, a day of 23 hours.
+    assert.equal(dueWords(new Date(2026, 2, 29, 9, 0).toISOString(), new Date(2026, 2, 28, 10, 0)), "29 Mar");
+    assert.equal(dueWords(new Date(2026, 2, 28, 9, 0).toISOString(), new Date(2026, 2, 30, 10, 0)), "2 days ago");
+  } finally {
+    if (zone === undefined) delete process.env.TZ;
+    else process.env.TZ = zone;
+  }
+});
+
 test("attentionDetail", () => {
   const now = new Date(2026, 9, 28, 12, 0);
   const hoursAgo = (hours) => new Date(now.getTime() - hours * 3600000).toISOString();
