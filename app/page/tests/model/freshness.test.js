@@ -19,6 +19,7 @@ test("freshness counts down to the server's archive time on stale boards", () =>
     // board, updatedAt, stale, archivesIn, archivesText
     [{ archivesAt: hours(36) }, hours(-120), true, 2, "Archives in 2 days"],
     [{ archivesAt: hours(20) }, hours(-120), true, 1, "Archives in 1 day"],
+    [{ archivesAt: hours(26) }, hours(-120), true, 2, "Archives in 2 days"], // a day and two hours rounds up
     [{ archivesAt: hours(-5) }, hours(-120), true, 0, "Archives soon"],
     [{ archivesAt: hours(36) }, hours(-48), false, null, ""],
     [{ archivesAt: hours(36), archivedAt: hours(-1) }, hours(-120), true, null, ""],
