@@ -327,13 +327,20 @@ export function createTransport({
 
     let controller = null;
     let signal = callerSignal;
+    let stopFollowing = () => {};
     const Controller = globalThis.AbortController;
     if (limitMs > 0 && typeof Controller === "function") {
       controller = new Controller();
       signal = controller.signal;
       if (callerSignal) {
-        if (callerSignal.aborted) controller.abort(callerSignal.reason);
-        else callerSignal.addEventListener("abort", () => controller.abort(callerSignal.reason), { once: true });
+        if (callerSignal.aborted) {
+          controller.abort(callerSignal.reason);
+        } else {
+          // Removed when the request settles: a caller may reuse one signal for many requests.
+          const follow = () => controller.abort(callerSignal.reason);
+          callerSignal.addEventListener("abort", follow, { once: true });
+          stopFollowing = () => callerSignal.removeEventListener("abort", follow);
+        }
       }
     }
     const init = { ...fetchOptions, credentials: "same-origin", method, headers };
@@ -355,6 +362,8 @@ export function createTransport({
       });
     } catch (error) {
       throw rejectionFailure(isRead, error);
+    } finally {
+      stopFollowing();
     }
     if (response.status < 200 || response.status > 299) throw statusFailure(isRead, response.status, data);
     return data;

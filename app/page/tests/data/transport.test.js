@@ -1,5 +1,6 @@
 import { test, describe } from "node:test";
 import assert from "node:assert/strict";
+import { getEventListeners } from "node:events";
 import {
   createTransport,
   errorSentence,
@@ -354,6 +355,18 @@ describe("browser path", () => {
     const web = recordingFetch(jsonResponse(200, {}));
     await createTransport({ fetchImpl: web.fetchImpl, timers: clock, readTimeoutMs: 0 }).request("pellam/x/");
     assert.equal(web.calls[0].init.signal, undefined);
+  });
+
+  test("a caller's signal reused for many limited reads holds no listener once they settle", async () => {
+    const caller = new AbortController();
+    const web = recordingFetch(jsonResponse(200, {}));
+    const failing = async () => {
+      throw new TypeError("Failed to fetch");
+    };
+    const transport = createTransport({ fetchImpl: web.fetchImpl, timers: fakeClock() });
+    for (let n = 0; n < 3; n += 1) await transport.request("pellam/x/", { signal: caller.signal });
+    await createTransport({ fetchImpl: failing, timers: fakeClock() }).request("pellam/x/", { signal: caller.signal }).catch(() => {});
+    assert.equal(getEventListeners(caller.signal, "abort").length, 0);
   });
 
   test("a caller's abort signal still aborts a limited read", async () => {
