@@ -5,6 +5,8 @@
 // the HTTP status and body, and flags saying whether the server was reached
 // and whether a write may have been applied.
 
+import { browserApiUrl } from "./api.js";
+
 export const READ_TIMEOUT_MS = 20000;
 export const GUARD_MESSAGE = "This board is archived. Restore it to change anything on it.";
 export const OFFLINE_MESSAGE =
@@ -352,7 +354,7 @@ export function createTransport({
     let data;
     try {
       const exchange = Promise.resolve()
-        .then(() => fetchFn("/api/" + path, init))
+        .then(() => fetchFn(browserApiUrl(path), init))
         .then(async (answer) => {
           response = answer;
           data = await readBody(answer);
