@@ -143,6 +143,17 @@ describe("sync and item actions against the local suite server", () => {
     assert.equal(String(findItem(ada, boardId, task.itemId).categoryId), String(to.categoryId));
     await ada.sync.poll({ force: true });
     assert.equal(String(findItem(ada, boardId, task.itemId).categoryId), String(to.categoryId), "the server kept the move");
+
+    // To another board: both boards are read again, so it leaves one list and joins the other.
+    const other = await ada.actions.createBoard({ title: `Moved to ${Date.now()}` });
+    await ada.actions.createCategory({ boardId: other.boardId, name: "Arrivals" });
+    const arrivals = categoriesOf(ada.store.state, other.boardId).find((category) => category.name === "Arrivals");
+    await ada.actions.moveItem(findItem(ada, boardId, task.itemId), { boardId: other.boardId, categoryId: arrivals.categoryId });
+    assert.equal(findItem(ada, boardId, task.itemId), undefined);
+    const arrived = findItem(ada, other.boardId, task.itemId);
+    assert.ok(arrived, "the task is on the other board");
+    assert.equal(String(arrived.categoryId), String(arrivals.categoryId));
+    assert.equal(String(arrived.boardId), String(other.boardId));
   });
 
   it("reads a board's team and report for its moderator", async () => {
