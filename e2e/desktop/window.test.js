@@ -120,11 +120,18 @@ test("bad arguments to a window operation are refused", async () => {
     `__DESKTOP__.window.setSize("big")`,
     `__DESKTOP__.window.setPosition({ x: 1 })`,
     `__DESKTOP__.window.startResizeDragging("Up")`,
+    // Beyond what the display can take: refused rather than cut down to another size.
+    `__DESKTOP__.window.setSize({ width: 1e12, height: 700 })`,
+    `__DESKTOP__.window.setMinSize({ width: 430, height: -1 })`,
+    `__DESKTOP__.window.setPosition({ x: 0, y: 4294967296 })`,
   ]) {
     const outcome = await settle(call);
     assert.equal(outcome.settled, "rejected", call);
     assert.equal(outcome.type, "string", call);
   }
+  // Nothing was changed by any of them.
+  const size = await settle(`__DESKTOP__.window.innerSize()`);
+  assert.deepEqual(size, { settled: "resolved", value: { width: 1440, height: 900 } });
 });
 
 test("a module script loads under the policy and an inline script does not run", async () => {

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace host {
 namespace {
@@ -98,6 +100,52 @@ INSTANTIATE_TEST_SUITE_P(
         ConvertCase{"args_not_an_object", "pellam_cache_write", R"(["x"])", nullptr,
                     "arguments"}),
     [](const auto& info) { return std::string(info.param.label); });
+
+// The host's own table: each command the program answers, with its arguments in order and
+// where it runs. A wrong kind or a runtime command run at once would pass every other test.
+TEST(HostCommandTable, ArgumentsAndWhereEachRuns) {
+  using K = ArgKind;
+  constexpr auto now = Runs::at_once;
+  constexpr auto later = Runs::runtime;
+  struct Row {
+    const char* name;
+    std::vector<std::pair<std::string, ArgKind>> args;
+    Runs runs;
+  };
+  const Row rows[] = {
+      {"get_setting", {{"key", K::text}}, now},
+      {"set_setting", {{"key", K::text}, {"value", K::any_value}}, now},
+      {"begin_sign_in", {}, later},
+      {"await_sign_in", {}, later},
+      {"cancel_sign_in", {}, now},
+      {"open_in_browser", {{"url", K::text}}, now},
+      {"account_exchange", {{"code", K::text}, {"verifier", K::text}}, later},
+      {"account_whoami", {}, later},
+      {"account_destinations", {}, later},
+      {"account_sign_out", {}, later},
+      {"account_signed_in", {}, now},
+      {"pellam_request",
+       {{"method", K::text}, {"path", K::text}, {"body", K::any_value_or_null},
+        {"ifNoneMatch", K::text_or_null}},
+       later},
+      {"pellam_cache_tag", {}, now},
+      {"pellam_cache_read", {}, now},
+      {"pellam_cache_write", {{"text", K::text}, {"tag", K::text_or_null}}, now},
+      {"pellam_cache_clear", {}, now},
+  };
+  CommandTable table;
+  add_all_commands(table);
+  for (const Row& row : rows) {
+    const Command* command = table.find(row.name);
+    ASSERT_NE(command, nullptr) << row.name;
+    EXPECT_EQ(command->name, row.name);
+    EXPECT_EQ(command->args, row.args) << row.name;
+    EXPECT_EQ(command->runs, row.runs) << row.name;
+    EXPECT_TRUE(command->handler) << row.name;
+  }
+  // Asked for by shared page modules, never answered by this host.
+  EXPECT_EQ(table.find("package_managed"), nullptr);
+}
 
 TEST(CommandTableFind, NameIsExactAndCaseSensitive) {
   CommandTable table = fixture_table();

@@ -191,6 +191,39 @@ TEST_F(DispatcherTest, AThrowingCommandIsRefusedNotFatal) {
   EXPECT_NE(heard[0].outcome.refusal().find("disk gone"), std::string::npos);
 }
 
+// What a reply holds belongs to the toolkit and may only be let go on the main thread. The
+// poster here holds the worker back until the main thread has delivered the answer, so a
+// worker still keeping a copy of the reply would be the one to release it.
+TEST_F(DispatcherTest, ARuntimeReplyIsReleasedOnTheMainThread) {
+  struct Reply {
+    explicit Reply(std::promise<std::thread::id>* r) : released(r) {}
+    ~Reply() { released->set_value(std::this_thread::get_id()); }
+    std::promise<std::thread::id>* released;
+  };
+  std::promise<std::thread::id> released;
+  std::promise<void> delivered;
+  std::shared_future<void> delivered_gate = delivered.get_future().share();
+  PostToMain hold_worker = [&, post = main.poster()](Task task) {
+    post(std::move(task));
+    delivered_gate.wait_for(10s);
+  };
+  Dispatcher dispatcher(table, hold_worker);
+  {
+    auto reply = std::make_shared<Reply>(&released);
+    Deliver deliver = [reply, this](Outcome outcome) { record()(std::move(outcome)); };
+    reply.reset();
+    open.set_value();
+    EXPECT_EQ(dispatcher.dispatch("slow", {{"n", 1}}, {}, std::move(deliver)),
+              Dispatched::started);
+  }
+  ASSERT_TRUE(main.drain_until([&] { return heard_count() == 1; }));
+  delivered.set_value();
+  ASSERT_TRUE(dispatcher.wait_idle(10s));
+  auto when = released.get_future();
+  ASSERT_EQ(when.wait_for(10s), std::future_status::ready);
+  EXPECT_EQ(when.get(), std::this_thread::get_id());
+}
+
 TEST_F(DispatcherTest, ARunningCommandOutlivesTheDispatcherAndTable) {
   auto table_copy = std::make_unique<CommandTable>(table);
   auto dispatcher = std::make_unique<Dispatcher>(*table_copy, main.poster());

@@ -92,8 +92,8 @@ FixturePages sample_pages() {
 
 TEST(FilePathOfRequest, DropsOneSlashDecodesAndKeepsTextValid) {
   struct Case {
-    const char* request;
-    const char* path;
+    std::string request;
+    std::string path;
   } cases[] = {
       {"/", ""},
       {"", ""},
@@ -106,6 +106,11 @@ TEST(FilePathOfRequest, DropsOneSlashDecodesAndKeepsTextValid) {
       {"/100%", "100%"},                  // a stray percent stays
       {"/%zz", "%zz"},
       {"/%FF", "\xef\xbf\xbd"},           // not UTF-8: U+FFFD
+      // A cut-short sequence is one U+FFFD, not one per byte.
+      {"/%F0%9F%98.js", "\xef\xbf\xbd.js"},
+      {"/%C3%28", "\xef\xbf\xbd("},
+      // A decoded NUL is valid text: kept as it is, so it names no file.
+      {"/main.js%00.png", std::string("main.js\0.png", 12)},
   };
   for (const auto& c : cases) EXPECT_EQ(file_path_of_request(c.request), c.path) << c.request;
 }
@@ -132,6 +137,7 @@ TEST(PageService, FallbackOrder) {
       {"/no/such/file.js", "index.html"},
       {"/%FF", "index.html"},
       {"/../index.html", "index.html"},
+      {"/main.js%00.png", "index.html"},
   };
   for (const auto& c : cases) {
     auto answer = service.serve(c.request);

@@ -31,24 +31,28 @@ Dispatcher::Dispatcher(const CommandTable& table, PostToMain post)
 
 Dispatched Dispatcher::dispatch(std::string_view name, const json& args, HostState state,
                                 Deliver deliver) {
-  auto post_outcome = [post = shared_->post, deliver](Outcome outcome) {
-    post([deliver, outcome = std::move(outcome)]() { deliver(outcome); });
+  // The posted task takes the only copy of `deliver`: whatever it holds (the page's reply,
+  // owned by the toolkit) is then released on the main thread, never on a worker.
+  auto post_outcome = [post = shared_->post](Deliver& deliver, Outcome outcome) {
+    post([deliver = std::exchange(deliver, nullptr), outcome = std::move(outcome)]() {
+      deliver(outcome);
+    });
   };
 
   const Command* command = table_.find(name);
   if (!command) {
-    post_outcome(Outcome::refuse(no_such_command(name)));
+    post_outcome(deliver, Outcome::refuse(no_such_command(name)));
     return Dispatched::unknown;
   }
   auto converted = CommandTable::convert(*command, args);
   if (auto* refusal = std::get_if<std::string>(&converted)) {
-    post_outcome(Outcome::refuse(std::move(*refusal)));
+    post_outcome(deliver, Outcome::refuse(std::move(*refusal)));
     return Dispatched::refused;
   }
   Args& converted_args = std::get<Args>(converted);
 
   if (command->runs == Runs::at_once) {
-    post_outcome(run_guarded(*command, converted_args, state));
+    post_outcome(deliver, run_guarded(*command, converted_args, state));
     return Dispatched::answered;
   }
 
@@ -62,18 +66,20 @@ Dispatched Dispatcher::dispatch(std::string_view name, const json& args, HostSta
     std::lock_guard lock(shared->mutex);
     if (--shared->running == 0) shared->idle.notify_all();
   };
+  // A thread that cannot start hands `deliver` back here, so the refusal still reaches the page.
+  auto handed = std::make_shared<Deliver>(std::move(deliver));
   try {
-    // The thread owns copies of everything it touches, so neither the table nor this
-    // dispatcher has to outlive it.
     std::thread([command = *command, args = std::move(converted_args), state, post_outcome,
-                 finished]() mutable {
-      post_outcome(run_guarded(command, args, state));
+                 finished, handed]() mutable {
+      Deliver mine = std::exchange(*handed, nullptr);
+      handed.reset();
+      post_outcome(mine, run_guarded(command, args, state));
       finished();
     }).detach();
   } catch (const std::system_error& e) {
     finished();
-    post_outcome(Outcome::refuse("The command " + command->name +
-                                 " could not start: " + e.what()));
+    post_outcome(*handed, Outcome::refuse("The command " + command->name +
+                                          " could not start: " + e.what()));
     return Dispatched::refused;
   }
   return Dispatched::started;

@@ -7,41 +7,10 @@
 #include <array>
 #include <utility>
 
+#include "app/host/src/relay/text_bytes.h"
+
 namespace host {
 namespace {
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
-}
-
-// A "%" not followed by two hexadecimal digits is kept as it stands.
-std::string percent_decode(std::string_view text) {
-  std::string out;
-  out.reserve(text.size());
-  for (std::size_t i = 0; i < text.size(); ++i) {
-    if (text[i] == '%' && i + 2 < text.size()) {
-      int high = hex_value(text[i + 1]);
-      int low = hex_value(text[i + 2]);
-      if (high >= 0 && low >= 0) {
-        out += static_cast<char>(high * 16 + low);
-        i += 2;
-        continue;
-      }
-    }
-    out += text[i];
-  }
-  return out;
-}
-
-std::string make_valid_utf8(const std::string& bytes) {
-  gchar* valid = g_utf8_make_valid(bytes.data(), static_cast<gssize>(bytes.size()));
-  std::string out(valid);
-  g_free(valid);
-  return out;
-}
 
 bool ends_with(std::string_view text, std::string_view end) {
   return text.size() >= end.size() && text.substr(text.size() - end.size()) == end;
@@ -77,7 +46,7 @@ std::string build_policy(const EmbeddedPages& pages, const std::string& suite_or
 
 std::string file_path_of_request(std::string_view request_path) {
   if (ends_with(request_path, "/")) request_path.remove_suffix(1);
-  std::string path = make_valid_utf8(percent_decode(request_path));
+  std::string path = relay::utf8_lossy(relay::percent_decode(request_path));
   if (!path.empty() && path.front() == '/') path.erase(0, 1);
   return path;
 }

@@ -69,6 +69,12 @@ bool two_numbers(const json& args, const char* a, const char* b, double& first, 
   return std::isfinite(first) && std::isfinite(second);
 }
 
+// The X protocol carries window sizes and positions in 16 bits; anything beyond that (or
+// beyond int, which the toolkit takes) could only be cut down to some other value.
+constexpr double kLargestLength = 32767;
+
+bool within(double value, double low, double high) { return value >= low && value <= high; }
+
 bool resize_edge(const json& args, GdkWindowEdge& edge) {
   static const std::map<std::string, GdkWindowEdge, std::less<>> edges{
       {"North", GDK_WINDOW_EDGE_NORTH},         {"NorthEast", GDK_WINDOW_EDGE_NORTH_EAST},
@@ -194,7 +200,8 @@ Outcome WindowOperations::run(std::string_view name, const json& args) {
     }
   } else if (name == "setSize") {
     double width, height;
-    if (!two_numbers(args, "width", "height", width, height) || width < 1 || height < 1) {
+    if (!two_numbers(args, "width", "height", width, height) ||
+        !within(width, 1, kLargestLength) || !within(height, 1, kLargestLength)) {
       return bad_arguments();
     }
     gtk_window_resize(window_, static_cast<gint>(width), static_cast<gint>(height));
@@ -204,7 +211,8 @@ Outcome WindowOperations::run(std::string_view name, const json& args) {
       gtk_window_set_geometry_hints(window_, nullptr, &hints, GdkWindowHints(0));
     } else {
       double width, height;
-      if (!two_numbers(args, "width", "height", width, height) || width < 0 || height < 0) {
+      if (!two_numbers(args, "width", "height", width, height) ||
+          !within(width, 0, kLargestLength) || !within(height, 0, kLargestLength)) {
         return bad_arguments();
       }
       hints.min_width = static_cast<gint>(width);
@@ -213,7 +221,11 @@ Outcome WindowOperations::run(std::string_view name, const json& args) {
     }
   } else if (name == "setPosition") {
     double x, y;
-    if (!two_numbers(args, "x", "y", x, y)) return bad_arguments();
+    if (!two_numbers(args, "x", "y", x, y) ||
+        !within(x / scale, -kLargestLength - 1, kLargestLength) ||
+        !within(y / scale, -kLargestLength - 1, kLargestLength)) {
+      return bad_arguments();
+    }
     gtk_window_move(window_, static_cast<gint>(x / scale), static_cast<gint>(y / scale));
   }
   return Outcome::answer();
