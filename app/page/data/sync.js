@@ -1,10 +1,10 @@
 // Loads the boards, categories and items, keeps them current with a poll, keeps the last good
 // read, and turns every failure into the page's connection state.
 
-import { paths, withBoardId, listOf } from "./api.js";
+import { paths, withBoardId } from "./api.js";
 import { dataOf } from "./cache.js";
 import { SIGNED_OUT_TEXT } from "./store.js";
-import { isSignedOut } from "./transport.js";
+import { isSignedOut, TransportError, GENERIC_MESSAGE } from "./transport.js";
 import { capabilities } from "../model/server.js";
 import { inArchiveFold } from "../model/summary.js";
 
@@ -29,6 +29,14 @@ export function dataSignature({ boards, categories, itemsByBoard }) {
     ? [...itemsByBoard.entries()]
     : Object.entries(itemsByBoard || {});
   return JSON.stringify([boards || [], categories || [], entries]);
+}
+
+// An answer that holds no list is a failed read, not an empty one: taken as empty it would
+// wipe every board, or one board's work, from the page and from the kept copy.
+function listIn(answer, key) {
+  if (Array.isArray(answer)) return answer;
+  if (answer && typeof answer === "object" && Array.isArray(answer[key])) return answer[key];
+  throw new TransportError(GENERIC_MESSAGE, { status: 200, data: answer });
 }
 
 function sizeOf(collection) {
@@ -109,7 +117,7 @@ export function createSync({
 
   async function readItems(boardId) {
     const answer = await transport.read(paths.items(boardId));
-    return withBoardId(listOf(answer, "items"), boardId);
+    return withBoardId(listIn(answer, "items"), boardId);
   }
 
   function wantedBoards(boards) {
@@ -153,9 +161,9 @@ export function createSync({
         }
         if (gone()) return null;
       }
-      const boards = listOf(await transport.read(paths.boardList()), "boards");
+      const boards = listIn(await transport.read(paths.boardList()), "boards");
       if (gone()) return null;
-      const categories = listOf(await transport.request(paths.categories()), "categories");
+      const categories = listIn(await transport.request(paths.categories()), "categories");
       if (gone()) return null;
       // Straight into the state, without an event, so that the route's board is judged
       // against the boards just read.

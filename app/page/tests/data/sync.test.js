@@ -88,6 +88,8 @@ function fakeServer() {
     server.paths.push(path);
     if (server.down) throw networkDown();
     if (server.fail.has(path)) throw server.fail.get(path);
+    const odd = server.answerFor && server.answerFor(path);
+    if (odd !== undefined) return odd;
     if (path === "pellam/boards/?includeArchived=1") return structuredClone(server.boards);
     if (path === "pellam/categories/") return structuredClone(server.categories);
     const match = /^pellam\/items\/\?boardId=(.*)$/.exec(path);
@@ -202,6 +204,28 @@ describe("load", () => {
     await sync.poll();
     assert.deepEqual([...store.state.staleBoards], []);
     assert.equal(events.data, before + 1);
+  });
+
+  test("an answer that holds no list is a failure, never an empty board or an empty account", async () => {
+    const cache = fakeCache();
+    const { sync, store, server, events } = setup({ cache });
+    await sync.load();
+    const kept = cache.saves.length;
+    // What a proxy's page or an empty body reads as once it has been through the transport.
+    server.answerFor = (path) => (path.includes("boardId=b2") ? null : undefined);
+    server.items.b2 = [task("i2b")];
+    await sync.poll();
+    assert.deepEqual(store.state.itemsByBoard.get("b2").map((item) => item.itemId), ["i2"]);
+    assert.deepEqual([...store.state.staleBoards], ["b2"]);
+    assert.equal(cache.saves.length, kept);
+
+    server.answerFor = (path) => (path.startsWith("pellam/boards/") ? { detail: "<!doctype html><p>Sign in to the network</p>" } : undefined);
+    await sync.poll();
+    assert.equal(store.state.boards.length, 3);
+    assert.equal(store.state.itemsByBoard.get("b1").length, 1);
+    assert.equal(store.state.connection.text, "Connection problem");
+    assert.equal(events.toast.at(-1), "Something went wrong. Try again.");
+    assert.equal(cache.saves.length, kept);
   });
 
   test("a failed board without a title is named by its id, and such a read is not kept", async () => {
