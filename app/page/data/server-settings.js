@@ -13,14 +13,17 @@ const messageOf = (error, fallback) =>
 export function createServerSettings({ transport, features = null, onChange = () => {} } = {}) {
   const entry = { status: "idle", autoArchiveBoards: true, error: "" };
   let reading = false;
+  // Counts the person's changes, so that a read sent before one cannot undo it on screen.
+  let changes = 0;
 
   async function read() {
     if (reading) return;
     reading = true;
     entry.status = "loading";
+    const began = changes;
     try {
       const answer = await transport.request(paths.settings());
-      entry.autoArchiveBoards = answer?.autoArchiveBoards !== false;
+      if (changes === began) entry.autoArchiveBoards = answer?.autoArchiveBoards !== false;
       entry.status = "ready";
       entry.error = "";
     } catch (error) {
@@ -47,6 +50,7 @@ export function createServerSettings({ transport, features = null, onChange = ()
   }
 
   async function setAutoArchive(value) {
+    changes += 1;
     const before = entry.autoArchiveBoards;
     const wanted = Boolean(value);
     entry.autoArchiveBoards = wanted;

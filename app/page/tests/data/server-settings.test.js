@@ -105,3 +105,15 @@ test("setAutoArchive takes the server's answer and clears an earlier error", asy
   await settings.setAutoArchive(0);
   assert.deepEqual({ ...settings.state() }, { status: "idle", autoArchiveBoards: false, error: "" });
 });
+
+test("a read sent before a change cannot put the old value back when it answers last", async () => {
+  let answerRead;
+  const { settings } = setup((method, body) => (method === "PATCH"
+    ? { autoArchiveBoards: body.autoArchiveBoards }
+    : new Promise((resolve) => { answerRead = resolve; })));
+  settings.ensure();
+  await settings.setAutoArchive(false);
+  answerRead({ autoArchiveBoards: true });
+  await flush();
+  assert.deepEqual({ ...settings.state() }, { status: "ready", autoArchiveBoards: false, error: "" });
+});
