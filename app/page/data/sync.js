@@ -437,6 +437,8 @@ export function createSync({
   function keep() {
     const shown = state();
     if (!cache || stopped || !shown.ready || shown.fromCache || shown.offline) return Promise.resolve(false);
+    // A board that did not load shows old items or none; that is not good data to keep.
+    if (sizeOf(shown.staleBoards) > 0) return Promise.resolve(false);
     return Promise.resolve(cache.save({
       accountId: accountId() || "",
       boards: shown.boards,

@@ -561,6 +561,16 @@ describe("keeping reads", () => {
     assert.equal(cache.saves.length, 2);
   });
 
+  test("keep saves nothing while a board did not load", async () => {
+    const cache = fakeCache();
+    const { sync, store, server } = setup({ cache });
+    server.fail.set("pellam/items/?boardId=b2", new TransportError("Something went wrong. Try again.", { status: 500 }));
+    await sync.load();
+    assert.deepEqual(store.state.itemsByBoard.get("b2"), [], "the board shows nothing it could vouch for");
+    await sync.keep();
+    assert.equal(cache.saves.length, 0);
+  });
+
   test("nothing is kept while stopped, until start", async () => {
     const cache = fakeCache();
     const { sync } = setup({ cache });
