@@ -1,4 +1,5 @@
 #include "app/host/src/pages/page_service.h"
+#include "app/host/src/pages/page_origin.h"
 
 #include <brotli/encode.h>
 #include <glib.h>
@@ -230,6 +231,32 @@ TEST(MimeTypeFor, ScriptsAreJavaScriptAndOthersByExtensionOrContent) {
       {"icon-without-extension", png, "image/png"},
   };
   for (const auto& c : cases) EXPECT_EQ(mime_type_for(c.key, c.bytes), c.mime) << c.key;
+}
+
+// Only the page's own documents may hold the window or call the host.
+TEST(OnPageOrigin, OnlyTheExactOrigin) {
+  struct Case {
+    const char* uri;
+    bool own;
+  } cases[] = {
+      {"pellam://localhost/index.html", true},
+      {"pellam://localhost", true},
+      {"pellam://localhost/", true},
+      {"pellam://localhost?x=1", true},
+      {"pellam://localhost#top", true},
+      {"pellam://localhost/_testing/policy.html", true},
+      {"pellam://localhost.example/index.html", false},
+      {"pellam://localhost:8080/index.html", false},
+      {"pellam://localhost@elsewhere.example/", false},
+      {"pellam://localhostx/", false},
+      {"pellam://other/index.html", false},
+      {"http://localhost/index.html", false},
+      {"https://office.evrin.example/pellam/", false},
+      {"about:blank", false},
+      {"data:text/html,pellam://localhost/", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(on_page_origin(c.uri), c.own) << c.uri;
 }
 
 // The table compiled into the program holds exactly the page's files, byte for byte, with

@@ -13,7 +13,7 @@
 #include "app/host/src/window/automation.h"
 #include "app/host/src/window/bridge.h"
 #include "app/host/src/window/navigation.h"
-#include "app/host/src/window/page_origin.h"
+#include "app/host/src/pages/page_origin.h"
 #include "app/host/src/window/page_scheme.h"
 #include "app/host/src/window/start_plan.h"
 #include "components/platform/src/start_decisions.h"

@@ -5,7 +5,7 @@
 
 #include "app/host/src/window/bridge_script.h"
 #include "app/host/src/window/glib_ptr.h"
-#include "app/host/src/window/page_origin.h"
+#include "app/host/src/pages/page_origin.h"
 
 namespace host {
 namespace {

@@ -1,6 +1,6 @@
 #include "app/host/src/window/navigation.h"
 
-#include "app/host/src/window/page_origin.h"
+#include "app/host/src/pages/page_origin.h"
 
 namespace host {
 namespace {

@@ -6,15 +6,9 @@
 #include <string>
 
 #include "app/host/src/window/glib_ptr.h"
-#include "app/host/src/window/page_origin.h"
+#include "app/host/src/pages/page_origin.h"
 
 namespace host {
-
-bool on_page_origin(std::string_view uri) {
-  if (!uri.starts_with(kPageOrigin)) return false;
-  std::string_view rest = uri.substr(kPageOrigin.size());
-  return rest.empty() || rest.front() == '/' || rest.front() == '?' || rest.front() == '#';
-}
 
 namespace {
 
