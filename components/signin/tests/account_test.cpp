@@ -9,9 +9,11 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdint>
 #include <mutex>
 #include <thread>
 
+#include "components/signin/src/atomic_write.h"
 #include "components/signin/src/destination.h"
 #include "components/signin/src/settings.h"
 #include "components/signin/tests/support/temp_folder.h"
@@ -81,6 +83,13 @@ struct Settings {
   std::filesystem::path file = folder.path() / "settings.json";
 };
 
+// How many writes this process has attempted so far (the probe itself counts as one).
+std::uint64_t writes_so_far() {
+  const std::string name = signin::next_temporary_path("s").string();
+  const std::size_t dash = name.rfind('-');
+  return std::stoull(name.substr(dash + 1, name.size() - dash - 1 - std::string(".part").size()));
+}
+
 json signed_in_settings(const Site& site, const std::string& token = "tok-1") {
   return {{"accountToken", token},
           {"accountSite", site.address() + "/"},
@@ -112,9 +121,12 @@ TEST(AccountCalls, WhoAmIAnswered401ForgetsTheTokenAndTheRememberedAccount) {
   Site site;
   site.answer("/api/whoami/", 401, R"({"detail": "unknown device"})");
   Settings settings(signed_in_settings(site));
+  const std::uint64_t before = writes_so_far();
   auto reply = signin::whoami_at(settings.file);
   ASSERT_FALSE(signin::failed(reply));
   EXPECT_EQ(std::get<Reply>(reply).status, 401);
+  // One write: no moment where the token is gone but the account is still remembered.
+  EXPECT_EQ(writes_so_far() - before, 2u);
   EXPECT_EQ(settings.read(), (json{{"accountSite", site.address() + "/"}, {"ui.theme", "dark"}}));
   EXPECT_FALSE(signin::signed_in_at(settings.file));
 }

@@ -381,7 +381,8 @@ function pageFiles(dir) {
 }
 
 test("no page script names the device credential or builds an authorisation header", () => {
-  const forbidden = /accountToken|Authorization|Bearer/;
+  // Header names are case-insensitive, so "authorization" would be the same header.
+  const forbidden = /accountToken|Authorization|Bearer/i;
   const offenders = pageFiles(PAGE).filter((path) => forbidden.test(withoutComments(readFileSync(path, "utf8"))));
   assert.deepEqual(offenders, []);
 });
