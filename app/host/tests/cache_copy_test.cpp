@@ -240,8 +240,9 @@ TEST(CacheFolder, AFolderThatCannotBeMadeRefusesReadWriteAndClear) {
 
 TEST(SignInTag, IsStableAcrossProcessesAndDiffersForNearbyTokens) {
   const std::string tag = cache::sign_in_tag("device-token-1");
-  ASSERT_EQ(tag.size(), 64u);
-  EXPECT_EQ(tag.find_first_not_of("0123456789abcdef"), std::string::npos);
+  // Worked out once with sha256sum over the label and the token: a build whose tags differ
+  // would throw away every copy kept by the one before as foreign.
+  EXPECT_EQ(tag, "5a4f5293a68eb4488c4e018bb43415f296ffe272e9012132b3bd46bf54079c35");
   EXPECT_EQ(cache::sign_in_tag("device-token-1"), tag);
   EXPECT_EQ(tag.find("device-token-1"), std::string::npos);
 

@@ -222,12 +222,18 @@ TEST(TextBytes, LossyDecodingReplacesEachBrokenSequenceOnce) {
 }
 
 TEST(DecodeBody, Table) {
+  const std::string deepest = std::string(kMaxBodyNesting, '[') + std::string(kMaxBodyNesting, ']');
+  const std::string too_deep = "[" + deepest + "]";
   const struct {
     std::string bytes;
-    json body;
+    nlohmann::ordered_json body;
   } cases[] = {
       {"", nullptr},
       {"{\"id\":\"b1\",\"n\":2}", {{"id", "b1"}, {"n", 2}}},
+      {"{\"title\":[\"Too long.\"],\"due\":[\"Not a date.\"]}",  // the server's order is kept
+       {{"title", {"Too long."}}, {"due", {"Not a date."}}}},
+      {too_deep, {{"detail", too_deep}}},  // would overflow the stack once copied or written out
+      {"[\"" + std::string(1000, '[') + "\\\"\"]", {std::string(1000, '[') + "\""}},  // in a string
       {"[]", json::array()},
       {"null", nullptr},
       {"\"caf\xc3\xa9\"", "caf\xc3\xa9"},
@@ -237,7 +243,8 @@ TEST(DecodeBody, Table) {
       {"\xff\xfeoops", {{"detail", "\xef\xbf\xbd\xef\xbf\xbdoops"}}},
       {"\"\xff\"", {{"detail", "\"\xef\xbf\xbd\""}}},  // JSON-looking but not UTF-8
   };
-  for (const auto& c : cases) EXPECT_EQ(decode_body(c.bytes), c.body) << c.bytes;
+  for (const auto& c : cases) EXPECT_EQ(decode_body(c.bytes), c.body) << c.bytes.substr(0, 80);
+  EXPECT_EQ(decode_body(deepest).dump(), deepest);
 }
 
 TEST(AnswerRecord, HasStatusBodyAndEtag) {

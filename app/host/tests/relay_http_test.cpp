@@ -181,6 +181,20 @@ TEST_F(RelayHttpTest, TheCommandSendsNoBodyWhenNoneIsGivenAndIgnoresExtraMembers
   }
 }
 
+TEST_F(RelayHttpTest, MembersKeepTheirOrderBothWays) {
+  CommandTable table;
+  add_relay_commands(table);
+  const Command* command = table.find("pellam_request");
+  ASSERT_NE(command, nullptr);
+  const std::string item = R"({"title":"T","categoryId":"c1","after":null})";
+  const host::json args = host::json::parse(R"({"method":"POST","path":"pellam/echo/","body":)" + item + "}");
+  HostState state;
+  const Outcome outcome = command->handler(std::get<Args>(CommandTable::convert(*command, args)), state);
+  ASSERT_TRUE(outcome.ok()) << outcome.refusal();
+  EXPECT_EQ(server_.requests().at(0).body, item);
+  EXPECT_EQ(outcome.value().dump(), R"({"status":201,"body":)" + item + R"(,"etag":null})");
+}
+
 TEST_F(RelayHttpTest, AnEmptyEntityTagAddsNothing) {
   ASSERT_TRUE(call("GET", "pellam/boards/", nullptr, std::string()).answer);
   EXPECT_FALSE(server_.requests().at(0).has("if-none-match"));

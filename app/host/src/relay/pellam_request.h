@@ -24,7 +24,7 @@ inline constexpr std::string_view kInvalidEtag = "EvrinPellam refused an invalid
 struct RelayCall {
   std::string method;
   std::string path;  // below the API address, without a leading slash
-  nlohmann::json body = nullptr;  // null: no body
+  nlohmann::ordered_json body = nullptr;  // null: no body; members go out in this order
   std::optional<std::string> if_none_match;
 };
 
