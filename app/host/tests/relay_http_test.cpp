@@ -208,8 +208,10 @@ TEST_F(RelayHttpTest, NobodySignedInWhateverTheMethod) {
       sign_in(token);
     }
     for (const char* method : {"GET", "DELETE", "PUT", "get", "GE T", ""}) {
-      const RelayOutcome outcome = call(method, "pellam/boards/");
-      EXPECT_EQ(outcome.refusal, kSignInFirst) << token.dump() << " " << method;
+      for (const char* path : {"pellam/boards/", "pellam/items/?board=b1", "pellam/%2525252e%2525252e/"}) {
+        const RelayOutcome outcome = call(method, path);
+        EXPECT_EQ(outcome.refusal, kSignInFirst) << token.dump() << " " << method << " " << path;
+      }
     }
     // The path check still comes first.
     EXPECT_EQ(call("GET", "admin/").refusal, kPathRefusal);
@@ -221,6 +223,9 @@ TEST_F(RelayHttpTest, TheAddressMustBeSecureOrLocal) {
   for (const char* base : {"http://tracker.example/api", "http://localhost/api", "http://127.0.0.1/api"}) {
     set_setting("pellamApiBase", base);
     EXPECT_EQ(call("GET", "pellam/boards/").refusal, kApiBaseRefusal) << base;
+    // The method is judged before the address, the entity tag after it.
+    EXPECT_EQ(call("PUT", "pellam/boards/").refusal, kMethodNotSent) << base;
+    EXPECT_EQ(call("GET", "pellam/boards/", nullptr, "v1").refusal, kApiBaseRefusal) << base;
   }
   EXPECT_TRUE(server_.requests().empty());
 }
