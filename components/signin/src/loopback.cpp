@@ -48,12 +48,27 @@ std::string page(std::string_view title, std::string_view message) {
   return html;
 }
 
+void set_read_timeout(int connection, std::chrono::microseconds limit) {
+  timeval value{};
+  value.tv_sec = static_cast<time_t>(limit.count() / 1000000);
+  value.tv_usec = static_cast<suseconds_t>(limit.count() % 1000000);
+  ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &value, sizeof value);
+}
+
 // Reads up to and including the first line feed, at most kLineLimit bytes. A connection
-// closed before any byte gives the empty line.
-Result<std::string> read_line(int connection) {
+// closed before any byte gives the empty line. The limit holds for the whole line: a peer
+// that sends a byte now and then must not keep the wait alive past its deadline.
+Result<std::string> read_line(int connection, std::chrono::milliseconds limit) {
+  using std::chrono::steady_clock;
+  const auto give_up = steady_clock::now() + limit;
   std::string line;
   char buffer[kLineLimit];
   while (line.size() < kLineLimit) {
+    const auto left =
+        std::chrono::duration_cast<std::chrono::microseconds>(give_up - steady_clock::now());
+    // A zero time-out would mean "wait for ever".
+    if (left.count() <= 0) return Failure{"Could not read the request: " + describe(EAGAIN)};
+    set_read_timeout(connection, left);
     ssize_t n = ::recv(connection, buffer, kLineLimit - line.size(), 0);
     if (n < 0) {
       if (errno == EINTR) continue;
@@ -149,14 +164,11 @@ Result<Callback> wait_for_callback(int listener_fd, std::chrono::milliseconds wa
 
     int flags = ::fcntl(connection.get(), F_GETFL);
     if (flags >= 0) ::fcntl(connection.get(), F_SETFL, flags & ~O_NONBLOCK);
-    timeval limit{};
-    limit.tv_sec = static_cast<time_t>(read_limit.count() / 1000);
-    limit.tv_usec = static_cast<suseconds_t>((read_limit.count() % 1000) * 1000);
-    ::setsockopt(connection.get(), SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof limit);
+    set_read_timeout(connection.get(), read_limit);
 
     Descriptor reader(::dup(connection.get()));
     if (reader.get() < 0) return Failure{"Could not read: " + describe(errno)};
-    Result<std::string> line = read_line(reader.get());
+    Result<std::string> line = read_line(reader.get(), read_limit);
     if (failed(line)) return std::get<Failure>(line);
 
     Callback callback = parse_request_line(std::get<std::string>(line));

@@ -104,6 +104,7 @@ class Visit {
   bool connected() const { return connected_; }
   void send(const std::string& bytes) { ASSERT_EQ(::send(fd_, bytes.data(), bytes.size(), 0), static_cast<ssize_t>(bytes.size())); }
   void close_writing() { ::shutdown(fd_, SHUT_WR); }
+  int fd() const { return fd_; }
   // Everything the listener answered, up to its closing the connection.
   std::string answer() {
     timeval limit{10, 0};
@@ -189,6 +190,22 @@ TEST(WaitForCallback, ASilentConnectionEndsTheWait) {
   EXPECT_EQ(std::get<Failure>(result).sentence,
             "Could not read the request: Resource temporarily unavailable");
   EXPECT_FALSE(accepts(wait.port));
+}
+
+TEST(WaitForCallback, TheReadLimitHoldsForTheWholeLine) {
+  Wait wait(20s, 300ms);
+  Visit slow(wait.port);
+  ASSERT_TRUE(slow.connected());
+  // One byte every 50 ms: each read gets something well within the limit, the line does not.
+  const std::string line = "GET /callback?code=abc&state=xyz HTTP/1.1\r\n";
+  for (char c : line) {
+    if (wait.result.wait_for(50ms) == std::future_status::ready) break;
+    ::send(slow.fd(), &c, 1, MSG_NOSIGNAL);  // fails once the listener has given up
+  }
+  auto result = wait.get();
+  ASSERT_TRUE(signin::failed(result));
+  EXPECT_EQ(std::get<Failure>(result).sentence,
+            "Could not read the request: Resource temporarily unavailable");
 }
 
 TEST(WaitForCallback, ARequestLineThatIsNotUtf8EndsTheWait) {
