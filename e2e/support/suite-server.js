@@ -47,11 +47,13 @@ export function startSuiteServer({ demo = true, older = false } = {}) {
     }, START_LIMIT_MS);
     child.once('error', (error) => {
       clearTimeout(timer);
-      stop();
+      // A process that never started may never report an exit either.
+      rmSync(dir, { recursive: true, force: true });
       rejectStart(new Error(`Could not start ${serverBinary()}: ${error.message}`));
     });
     child.once('exit', (code) => {
       clearTimeout(timer);
+      stop();
       rejectStart(new Error(`The suite server stopped with status ${code} before listening. ${stderr}`));
     });
     const lines = createInterface({ input: child.stdout });

@@ -110,6 +110,15 @@ Account read_account(Stmt& s) {
 
 bool unsafe_method(const std::string& m) { return m != "GET" && m != "HEAD" && m != "OPTIONS"; }
 
+bool json_text(const std::string& text) {
+  try {
+    (void)json(text).dump();
+    return true;
+  } catch (const json::type_error&) {
+    return false;
+  }
+}
+
 }  // namespace
 
 std::optional<Account> account_by_id(App& app, std::int64_t id) {
@@ -168,7 +177,10 @@ void api_route(httplib::Server& server, App& app, const std::string& method,
           throw forbidden("CSRF Failed: CSRF token missing or incorrect.");
       }
       const std::string actor = trim(req.get_header_value("X-Pellam-Actor"));
-      if (actor.size() > 120) throw field_error("actor", "A display name can be at most 120 characters.");
+      // A name stored in bytes that JSON cannot carry would break every later answer naming it.
+      if (!json_text(actor)) throw field_error("actor", "A display name must be UTF-8 text.");
+      if (code_points(actor) > 120)
+        throw field_error("actor", "A display name can be at most 120 characters.");
       who->override_name = actor;
       Call call{app, req, res, *who, json()};
       if (!req.body.empty()) {

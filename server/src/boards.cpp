@@ -37,7 +37,7 @@ void list_boards(Call& call) {
 
 void create(Call& call) {
   const std::string title = checked_title(call.body);
-  if (lower(title) == "current") throw coded(400, "systemBoard", SYSTEM_TITLE);
+  if (fold_case(title) == "current") throw coded(400, "systemBoard", SYSTEM_TITLE);
   std::string description;
   if (call.body.contains("description") && call.body["description"].is_string())
     description = trim(call.body["description"].get<std::string>());
@@ -59,7 +59,7 @@ void patch(Call& call) {
       if (b.system)
         throw coded(400, "systemBoard",
                     "The Current board keeps its name. Make another board for other work.");
-      if (lower(title) == "current") throw coded(400, "systemBoard", SYSTEM_TITLE);
+      if (fold_case(title) == "current") throw coded(400, "systemBoard", SYSTEM_TITLE);
       call.app.db.run("UPDATE boards SET title = ?, updated_at = ? WHERE id = ?", title, now, b.id);
     }
   }

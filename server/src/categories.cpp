@@ -46,7 +46,7 @@ std::string checked_name(Call& call, std::int64_t board_id, std::int64_t except)
   if (code_points(name) > CATEGORY_NAME_MAX)
     throw field_error("name", "A category name can be at most 80 characters.");
   for (const auto& c : board_categories(call.app, board_id))
-    if (c.id != except && lower(trim(c.name)) == lower(name))
+    if (c.id != except && fold_case(trim(c.name)) == fold_case(name))
       throw field_error("name", "This board already has a category named \xE2\x80\x9C" + c.name +
                                     "\xE2\x80\x9D.");
   return name;
@@ -100,21 +100,22 @@ void reorder(Call& call) {
   if (!ids.is_array()) throw field_error("categoryIds", "Send every category of the board once.");
   std::set<std::string> have, sent;
   for (const auto& c : board_categories(call.app, b.id)) have.insert(id_text(c.id));
-  std::vector<std::int64_t> order;
+  std::vector<std::string> order;
   for (const auto& v : ids) {
     if (!v.is_string() || !sent.insert(v.get<std::string>()).second) {
       sent.clear();
       break;
     }
-    order.push_back(parse_id(v.get<std::string>()));
+    order.push_back(v.get<std::string>());
   }
+  // Ids are compared as texts, so one that names nothing is a change, not a missing route.
   if (sent != have || order.size() != have.size())
     throw coded(409, "categoriesChanged",
                 "The categories of this board changed. Reload and try again.");
   Transaction tx(call.app.db);
   for (std::size_t i = 0; i < order.size(); ++i)
     call.app.db.run("UPDATE categories SET position = ? WHERE id = ?", static_cast<std::int64_t>(i),
-                    order[i]);
+                    parse_id(order[i]));
   touch_board(call.app, b.id);
   call.res.status = 204;
 }

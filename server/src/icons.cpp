@@ -33,8 +33,9 @@ void upload(Call& call) {
   const json& b = call.body;
   if (!b.is_object() || !b.contains("filename") || !b["filename"].is_string())
     throw coded(400, "iconFormat", "That file type is not supported. Use PNG, JPG, SVG, WebP, GIF or ICO.");
-  const std::string filename = trim(b["filename"].get<std::string>()).substr(0, 200);
-  const std::string type = icon_type_for(filename);
+  const std::string full_name = trim(b["filename"].get<std::string>());
+  const std::string type = icon_type_for(full_name);
+  const std::string filename = utf8_prefix(full_name, 200);
   if (type.empty())
     throw coded(400, "iconFormat", "That file type is not supported. Use PNG, JPG, SVG, WebP, GIF or ICO.");
   if (!b.contains("data") || !b["data"].is_string())

@@ -212,6 +212,12 @@ void patch(Call& call) {
       touched.push_back(f->group);
   }
 
+  // A task shows one icon: an image or a built-in one, never both.
+  const bool image_given = changes.contains("iconId") && !changes["iconId"].is_null();
+  const bool builtin_given = changes.contains("iconName") && !changes["iconName"].is_null();
+  if (image_given && builtin_given)
+    throw field_error("iconName", "Choose an uploaded image or a built-in icon, not both.");
+
   // A group someone else moved on since the edit began is refused, and only those are named.
   std::vector<std::string> checked = touched;
   checked.push_back("lifecycle");
@@ -268,17 +274,22 @@ void patch(Call& call) {
       if (!value.is_null()) due = parse_iso_time(value.get<std::string>());
       if (due == item.due_at) continue;
       db.run("UPDATE items SET due_at = ? WHERE id = ?", due, item.id);
-    } else if (name == "iconId") {
-      const auto icon = body_id(changes, "iconId", "That image could not be found.");
-      if (icon == item.icon_id && (icon || !item.icon_name)) continue;
-      db.run("UPDATE items SET icon_id = ?, icon_name = NULL WHERE id = ?", icon, item.id);
-    } else if (name == "iconName") {
-      std::optional<std::string> icon;
-      if (!value.is_null()) icon = checked_icon_name(value);
-      if (icon == item.icon_name && (icon || !item.icon_id)) continue;
-      db.run("UPDATE items SET icon_name = ?, icon_id = NULL WHERE id = ?", icon, item.id);
+    } else if (name == "iconId" || name == "iconName") {
+      continue;  // both name one icon, applied together below
     }
     note(f, json::object());
+  }
+  if (changes.contains("iconId") || changes.contains("iconName")) {
+    // The one given names the icon; nulls alone take it away. Which of the two comes first in
+    // the changes must not matter.
+    std::optional<std::int64_t> image;
+    std::optional<std::string> builtin;
+    if (image_given) image = body_id(changes, "iconId", "That image could not be found.");
+    if (builtin_given) builtin = checked_icon_name(changes["iconName"]);
+    if (image != item.icon_id || builtin != item.icon_name) {
+      db.run("UPDATE items SET icon_id = ?, icon_name = ? WHERE id = ?", image, builtin, item.id);
+      note(field_info(image_given ? "iconId" : "iconName"), json::object());
+    }
   }
   if (!moved_groups.empty()) {
     mark_updated(call, item.id, moved_groups);

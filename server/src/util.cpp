@@ -8,6 +8,8 @@
 #include <chrono>
 #include <cstdio>
 #include <ctime>
+#include <cwctype>
+#include <locale.h>
 #include <stdexcept>
 
 namespace suite {
@@ -26,6 +28,24 @@ std::string digest(std::string_view text) {
   std::array<unsigned char, SHA256_DIGEST_LENGTH> out{};
   SHA256(reinterpret_cast<const unsigned char*>(text.data()), text.size(), out.data());
   return std::string(reinterpret_cast<const char*>(out.data()), out.size());
+}
+
+void append_utf8(std::string& out, std::uint32_t cp) {
+  if (cp < 0x80) {
+    out += static_cast<char>(cp);
+    return;
+  }
+  if (cp < 0x800) {
+    out += static_cast<char>(0xC0 | (cp >> 6));
+  } else if (cp < 0x10000) {
+    out += static_cast<char>(0xE0 | (cp >> 12));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  } else {
+    out += static_cast<char>(0xF0 | (cp >> 18));
+    out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
+    out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
+  }
+  out += static_cast<char>(0x80 | (cp & 0x3F));
 }
 
 int days_from_civil(int y, unsigned m, unsigned d) {
@@ -225,11 +245,41 @@ std::string lower(std::string_view text) {
   return out;
 }
 
+std::string fold_case(std::string_view utf8) {
+  // Case tables come from the C library's built-in UTF-8 locale; without it, ASCII only.
+  static const locale_t utf8_ctype = newlocale(LC_CTYPE_MASK, "C.UTF-8", static_cast<locale_t>(0));
+  std::string out;
+  out.reserve(utf8.size());
+  for (std::size_t i = 0; i < utf8.size();) {
+    const auto lead = static_cast<unsigned char>(utf8[i]);
+    const std::size_t n = lead < 0x80 ? 1 : lead >= 0xF0 ? 4 : lead >= 0xE0 ? 3 : lead >= 0xC0 ? 2 : 0;
+    if (n == 0 || i + n > utf8.size()) {  // not UTF-8: kept as it is
+      out += utf8[i++];
+      continue;
+    }
+    std::uint32_t cp = n == 1 ? lead : lead & (0xFFu >> (n + 1));
+    for (std::size_t k = 1; k < n; ++k) cp = (cp << 6) | (static_cast<unsigned char>(utf8[i + k]) & 0x3Fu);
+    if (cp < 0x80) cp = (cp >= 'A' && cp <= 'Z') ? cp + ('a' - 'A') : cp;
+    else if (utf8_ctype) cp = static_cast<std::uint32_t>(towlower_l(static_cast<wint_t>(cp), utf8_ctype));
+    append_utf8(out, cp);
+    i += n;
+  }
+  return out;
+}
+
 std::size_t code_points(std::string_view utf8) {
   std::size_t n = 0;
   for (unsigned char c : utf8)
     if ((c & 0xC0) != 0x80) ++n;
   return n;
+}
+
+std::string utf8_prefix(std::string_view utf8, std::size_t count) {
+  std::size_t seen = 0;
+  for (std::size_t i = 0; i < utf8.size(); ++i)
+    if ((static_cast<unsigned char>(utf8[i]) & 0xC0) != 0x80 && seen++ == count)
+      return std::string(utf8.substr(0, i));
+  return std::string(utf8);
 }
 
 }  // namespace suite

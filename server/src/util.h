@@ -34,6 +34,10 @@ std::string html_escape(std::string_view text);
 
 std::string trim(std::string_view text);
 std::string lower(std::string_view text);
+// Lower case for comparing names whatever their case, beyond ASCII too ("É" and "é" match).
+std::string fold_case(std::string_view utf8);
 std::size_t code_points(std::string_view utf8);
+// The first `count` characters of UTF-8 text, never cutting one in two.
+std::string utf8_prefix(std::string_view utf8, std::size_t count);
 
 }  // namespace suite

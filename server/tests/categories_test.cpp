@@ -28,6 +28,9 @@ TEST_F(Categories, NamesAreUniquePerBoardWhateverTheCase) {
   EXPECT_EQ(dup.status, 400);
   EXPECT_EQ(dup.body["name"][0], "This board already has a category named \xE2\x80\x9CIdeas\xE2\x80\x9D.");
   EXPECT_EQ(ada.patch("categories/" + general + "/", {{"name", "ideas"}}).status, 400);
+  ada.category(board, "\xC3\x89quipe");  // Équipe
+  EXPECT_EQ(ada.post("categories/", {{"boardId", board}, {"name", "\xC3\xA9QUIPE"}}).status, 400)
+      << "letters beyond ASCII match whatever their case too";
   // Renaming a category to itself in another case is fine, and other boards are separate.
   EXPECT_EQ(ada.patch("categories/" + ideas + "/", {{"name", "IDEAS"}}).body["name"], "IDEAS");
   const std::string other = ada.board("Other");
@@ -42,6 +45,7 @@ TEST_F(Categories, ReorderNeedsEveryCategoryOfTheBoardOnce) {
       json::array({c, b, general, general}),       // one twice
       json::array({c, b, elsewhere}),              // one from another board
       json::array({c, b, general, "999"}),         // one that does not exist
+      json::array({c, b, "not-an-id"}),            // one that names nothing at all
   };
   for (const auto& ids : stale) {
     SCOPED_TRACE(ids.dump());

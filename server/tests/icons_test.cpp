@@ -89,6 +89,48 @@ TEST(Icons, RemovingAnImage) {
   EXPECT_EQ(ada.del("icons/" + id + "/").status, 404);
 }
 
+TEST(Icons, AChangeNamesOneIconWhateverTheOrderOfItsFields) {
+  TestServer s;
+  Api ada = Api::device(s, "ada");
+  const std::string first = ada.post("icons/", {{"filename", "a.png"}, {"data", suite::base64_encode(PNG)}}).body["iconId"];
+  const std::string second = ada.post("icons/", {{"filename", "b.png"}, {"data", suite::base64_encode(PNG)}}).body["iconId"];
+  const std::string board = ada.board("Icons");
+  const std::string task = ada.item(board, {{"iconId", first}})["itemId"];
+  const json image = {{"kind", "image"}, {"iconId", second}, {"url", "/api/pellam/icons/" + second + "/"}};
+  struct Case {
+    const char* what;
+    json changes, icon;
+  } cases[] = {
+      {"another image, the built-in one cleared", {{"iconId", second}, {"iconName", nullptr}}, image},
+      {"a built-in one, the image cleared", {{"iconId", nullptr}, {"iconName", "star"}}, {{"kind", "builtin"}, {"name", "star"}}},
+      {"back to an image alone", {{"iconId", second}}, image},
+      {"both cleared", {{"iconId", nullptr}, {"iconName", nullptr}}, nullptr},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto a = ada.patch("items/" + task + "/", {{"changes", c.changes}});
+    ASSERT_EQ(a.status, 200) << a.text;
+    EXPECT_EQ(a.body["item"]["icon"], c.icon);
+  }
+  auto both = ada.patch("items/" + task + "/", {{"changes", {{"iconId", first}, {"iconName", "star"}}}});
+  EXPECT_EQ(both.status, 400);
+  EXPECT_TRUE(ada.find(board, task)["icon"].is_null());
+}
+
+TEST(Icons, ALongFileNameKeepsItsTypeAndWholeCharacters) {
+  TestServer s;
+  Api ada = Api::device(s, "ada");
+  std::string name;
+  for (int i = 0; i < 250; ++i) name += "\xC3\xA9";  // two bytes each
+  auto up = ada.post("icons/", {{"filename", name + ".png"}, {"data", suite::base64_encode(PNG)}});
+  ASSERT_EQ(up.status, 201) << up.text;
+  EXPECT_EQ(up.body["contentType"], "image/png");
+  EXPECT_EQ(up.body["filename"], name.substr(0, 400)) << "cut to 200 whole characters";
+  auto listed = ada.get("icons/");
+  ASSERT_EQ(listed.status, 200);
+  EXPECT_EQ(listed.body["icons"][0]["filename"], up.body["filename"]);
+}
+
 TEST(Icons, AHundredImagesInUseIsTheLimit) {
   TestServer s;
   Api ada = Api::device(s, "ada");

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <thread>
+
 using namespace suite_test;
 
 namespace {
@@ -232,6 +234,58 @@ TEST_F(Items, ActivityRecordsTheActorAndADisplayName) {
   auto board_events = ada.get("boards/" + board + "/activity/?limit=1").body["events"];
   ASSERT_EQ(board_events.size(), 1u);
   EXPECT_EQ(board_events[0]["itemTitle"], "Paint");
+}
+
+TEST_F(Items, SimultaneousWritesAllLand) {
+  // Every worker of the server shares one database connection; writes from many connections
+  // at once must each land whole, none refused or lost.
+  const std::string category = ada.first_category(board);
+  constexpr int WRITERS = 8, EACH = 6;
+  std::vector<std::thread> writers;
+  std::vector<int> failures(WRITERS, 0);
+  for (int w = 0; w < WRITERS; ++w)
+    writers.emplace_back([&, w] {
+      Api own = ada;  // a connection of its own per request
+      for (int i = 0; i < EACH; ++i) {
+        const std::string title = "w" + std::to_string(w) + "-" + std::to_string(i);
+        auto made = own.post("items/", {{"boardId", board}, {"categoryId", category}, {"titleMarkdown", title}});
+        if (made.status != 201) ++failures[w];
+        else if (own.patch("items/" + made.body["itemId"].get<std::string>() + "/",
+                           {{"changes", {{"status", "done"}}}}).status != 200)
+          ++failures[w];
+      }
+    });
+  for (auto& t : writers) t.join();
+  for (int w = 0; w < WRITERS; ++w) EXPECT_EQ(failures[w], 0) << "writer " << w;
+  const auto items = ada.items(board);
+  EXPECT_EQ(items.size(), static_cast<std::size_t>(WRITERS * EACH));
+  for (const auto& it : items) EXPECT_EQ(it["status"], "done") << it["titleMarkdown"];
+}
+
+TEST_F(Items, ADisplayNameIsCheckedBeforeItIsStored) {
+  const auto task = ada.item(board, {{"titleMarkdown", "Sweep"}});
+  const std::string path = "items/" + task["itemId"].get<std::string>() + "/";
+  std::string e_acutes;
+  for (int i = 0; i < 120; ++i) e_acutes += "\xC3\xA9";
+  struct Case {
+    const char* what;
+    std::string name;
+    int status;
+  } cases[] = {
+      {"120 characters in two bytes each", e_acutes, 200},
+      {"121 characters", e_acutes + "x", 400},
+      {"bytes that are not UTF-8", "Bot \xFF\xFE", 400},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    auto a = ada.patch(path, {{"changes", {{"flagged", c.status == 200}}}}, {{"X-Pellam-Actor", c.name}});
+    EXPECT_EQ(a.status, c.status) << a.text;
+    // A refused name leaves nothing behind that could spoil the board's answers.
+    auto list = ada.get("items/?boardId=" + board);
+    ASSERT_EQ(list.status, 200) << list.text;
+    EXPECT_EQ(ada.get(path + "activity/").status, 200);
+  }
+  EXPECT_EQ(ada.find(board, task["itemId"])["updatedBy"]["override"], e_acutes);
 }
 
 }  // namespace

@@ -50,4 +50,24 @@ TEST(UrlPieces, DecodeAndEncode) {
   EXPECT_EQ(suite::html_escape("<a href=\"x\">&'"), "&lt;a href=&quot;x&quot;&gt;&amp;&#039;");
 }
 
+TEST(Names, FoldTheirCaseBeyondAscii) {
+  struct Case {
+    const char* text;
+    const char* folded;
+  } cases[] = {
+      {"CURRENT", "current"},
+      {"\xC3\x89QUIPE", "\xC3\xA9quipe"},              // ÉQUIPE
+      {"\xCE\xA3\xCE\x9F\xCE\xA6\xCE\x99\xCE\x91", "\xCF\x83\xCE\xBF\xCF\x86\xCE\xB9\xCE\xB1"},  // ΣΟΦΙΑ
+      {"\xE2\x84\xAA", "k"},                           // the Kelvin sign
+      {"already lower, 12 \xF0\x9F\x99\x82", "already lower, 12 \xF0\x9F\x99\x82"},
+      {"cut \xC3", "cut \xC3"},                         // a character cut short stays as it is
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.text);
+    EXPECT_EQ(suite::fold_case(c.text), c.folded);
+  }
+  EXPECT_EQ(suite::utf8_prefix("\xC3\xA9t\xC3\xA9", 2), "\xC3\xA9t");
+  EXPECT_EQ(suite::utf8_prefix("short", 10), "short");
+}
+
 }  // namespace
