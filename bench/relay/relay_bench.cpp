@@ -1,6 +1,8 @@
 // Figures for the relay and the local copy; printed, never asserted.
 //  - sequential calls to a loopback server that keeps connections open (connection reuse);
 //  - twenty calls at once to a server that answers after 50 ms (they should overlap);
+//  - decoding an answer that is one very wide object (members kept in order, so the cost
+//    must stay in proportion to the size);
 //  - writing and reading back a local copy of 1, 16 and 48 MiB, which runs on the window's
 //    main thread and so is time the window cannot redraw.
 #include <chrono>
@@ -11,6 +13,7 @@
 
 #include "app/host/src/cache/local_copy.h"
 #include "app/host/src/cache/sign_in_tag.h"
+#include "app/host/src/relay/answer.h"
 #include "app/host/src/relay/pellam_request.h"
 #include "app/host/tests/support/loopback_http_server.h"
 #include "app/host/tests/support/scratch_config_home.h"
@@ -59,6 +62,19 @@ int main() {
       for (std::thread& call : calls) call.join();
       std::printf("twenty calls at once, server answers after 50 ms: %.1f ms\n", ms_since(start));
     }
+  }
+
+  for (int members : {10000, 100000}) {
+    std::string wide = "{";
+    for (int i = 0; i < members; ++i) {
+      wide += (i ? ",\"item-" : "\"item-") + std::to_string(i) + "\":" + std::to_string(i);
+    }
+    wide += "}";
+    const auto start = steady_clock::now();
+    const auto decoded = host::relay::decode_body(wide);
+    std::printf("one object of %d members (%.1f MiB): decoded in %.1f ms%s\n", members,
+                static_cast<double>(wide.size()) / (1 << 20), ms_since(start),
+                decoded.size() == static_cast<std::size_t>(members) ? "" : " (mismatch)");
   }
 
   home.write_settings(nlohmann::json{{"accountToken", "bench"}}.dump());

@@ -247,6 +247,17 @@ TEST(DecodeBody, Table) {
   EXPECT_EQ(decode_body(deepest).dump(), deepest);
 }
 
+TEST(DecodeBody, WritesOutTheServersTextAsItCame) {
+  for (const char* text : {
+           R"({"items":[{"id":"b","n":[1,2.5,-3,true,null,18446744073709551615]},{"id":"a"}],"z":{},"y":[]})",
+           R"({"a":1,"b":2,"a":3})",  // a name given twice: the page's reader settles it
+           R"([{"x":{"y":{"z":[[],{}]}}},"s"])",
+           R"("text")",
+       }) {
+    EXPECT_EQ(decode_body(text).dump(), text);
+  }
+}
+
 TEST(AnswerRecord, HasStatusBodyAndEtag) {
   // The record crosses the bridge with its members in this order.
   EXPECT_EQ(answer_record(304, "", std::string("\"v2\"")).dump(),
