@@ -109,7 +109,7 @@ class InOrder {
 
 nlohmann::ordered_json decode_body(std::string_view bytes) {
   if (bytes.empty()) return nullptr;
-  // A hostile or broken server could otherwise send a few hundred kilobytes of brackets that
+  // A hostile or broken server could otherwise send some tens of kilobytes of brackets that
   // parse well but overflow the stack when the value is copied or written out for the page.
   if (!nests_deeper_than(bytes, kMaxBodyNesting)) {
     // The parser itself refuses strings that are not UTF-8, so a parsed value is always
