@@ -15,6 +15,9 @@ export function binaryPath() {
 
 export const PAGE_ORIGIN = "pellam://localhost";
 
+// Far longer than any WebDriver request of these tests takes.
+const REQUEST_LIMIT_MS = 90000;
+
 const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
 // Polls until check() gives something other than undefined, or the time is up.
@@ -74,46 +77,55 @@ export class DesktopSession {
   static async start({ browser = binaryPath(), env = {}, screen = "1920x1080x24" } = {}) {
     if (!existsSync(binaryPath())) throw new Error(`No evrinpellam binary at ${binaryPath()}`);
     const self = new DesktopSession();
-    self.home = mkdtempSync(join(tmpdir(), "evrinpellam-e2e-"));
+    try {
+      await self.#open({ browser, env, screen });
+    } catch (error) {
+      // Whatever started must stop, or the test run would wait on it for ever.
+      await self.close();
+      throw error;
+    }
+    return self;
+  }
+
+  async #open({ browser, env, screen }) {
+    this.home = mkdtempSync(join(tmpdir(), "evrinpellam-e2e-"));
     const xvfb = await startXvfb(screen);
-    self.xvfb = xvfb.process;
+    this.xvfb = xvfb.process;
     const port = await freePort();
-    self.base = `http://127.0.0.1:${port}`;
+    this.base = `http://127.0.0.1:${port}`;
     const childEnv = { ...process.env };
     delete childEnv.WAYLAND_DISPLAY;
     delete childEnv.GDK_BACKEND;
     Object.assign(childEnv, {
       DISPLAY: xvfb.display,
       EVRINPELLAM_AUTOMATION: "1",
-      HOME: self.home,
-      XDG_CONFIG_HOME: join(self.home, "config"),
-      XDG_DATA_HOME: join(self.home, "data"),
-      XDG_CACHE_HOME: join(self.home, "cache"),
+      HOME: this.home,
+      XDG_CONFIG_HOME: join(this.home, "config"),
+      XDG_DATA_HOME: join(this.home, "data"),
+      XDG_CACHE_HOME: join(this.home, "cache"),
       ...env,
     });
-    self.driver = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
+    this.driver = spawn("WebKitWebDriver", [`--port=${port}`, "--host=127.0.0.1"], {
       env: childEnv,
       stdio: "ignore",
     });
-    await waitFor(async () => ((await self.request("GET", "/status")).value?.ready ? true : undefined), {
+    await waitFor(async () => ((await this.request("GET", "/status")).value?.ready ? true : undefined), {
       what: "WebKitWebDriver",
     });
-    const created = await self.request("POST", "/session", {
+    const created = await this.request("POST", "/session", {
       capabilities: {
         alwaysMatch: { "webkitgtk:browserOptions": { binary: browser, args: [] } },
       },
     });
-    if (!created.value?.sessionId) {
-      await self.close();
-      throw new Error(`No session: ${JSON.stringify(created.value)}`);
-    }
-    self.id = created.value.sessionId;
-    return self;
+    if (!created.value?.sessionId) throw new Error(`No session: ${JSON.stringify(created.value)}`);
+    this.id = created.value.sessionId;
   }
 
   async request(method, path, body) {
     const response = await fetch(this.base + path, {
       method,
+      // A browser that never answers the driver must fail the test, not hang the run.
+      signal: AbortSignal.timeout(REQUEST_LIMIT_MS),
       headers: body ? { "Content-Type": "application/json; charset=utf-8" } : {},
       body: body ? JSON.stringify(body) : undefined,
     });
