@@ -272,18 +272,20 @@ TEST_F(Items, ADisplayNameIsCheckedBeforeItIsStored) {
     std::string name;
     int status;
   } cases[] = {
-      {"120 characters in two bytes each", e_acutes, 200},
+      {"120 characters in two bytes each", e_acutes, 204},
       {"121 characters", e_acutes + "x", 400},
       {"bytes that are not UTF-8", "Bot \xFF\xFE", 400},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
-    auto a = ada.patch(path, {{"changes", {{"flagged", c.status == 200}}}}, {{"X-Pellam-Actor", c.name}});
+    // A move answers with no body, so nothing would fail before the name was stored.
+    auto a = ada.post(path + "move/", {{"boardId", board}, {"categoryId", ada.category(board, c.what)}},
+                      {{"X-Pellam-Actor", c.name}});
     EXPECT_EQ(a.status, c.status) << a.text;
     // A refused name leaves nothing behind that could spoil the board's answers.
     auto list = ada.get("items/?boardId=" + board);
     ASSERT_EQ(list.status, 200) << list.text;
-    EXPECT_EQ(ada.get(path + "activity/").status, 200);
+    EXPECT_EQ(ada.get("boards/" + board + "/activity/?limit=100").status, 200);
   }
   EXPECT_EQ(ada.find(board, task["itemId"])["updatedBy"]["override"], e_acutes);
 }
