@@ -57,6 +57,8 @@ std::optional<std::string> write_file_atomically(const std::filesystem::path& ta
       if (errno == EINTR) continue;
       return fail(errno);
     }
+    // A write that makes no progress would otherwise loop for ever.
+    if (n == 0) return fail(EIO);
     written += static_cast<std::size_t>(n);
   }
   if (::fsync(fd) != 0) return fail(errno);
