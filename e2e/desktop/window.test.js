@@ -134,21 +134,23 @@ test("bad arguments to a window operation are refused", async () => {
   assert.deepEqual(size, { settled: "resolved", value: { width: 1440, height: 900 } });
 });
 
-test("a module script loads under the policy and an inline script does not run", async () => {
+test("the bridge is there for the first script; a module loads under the policy and an inline script does not run", async () => {
   await session.navigate(`${PAGE_ORIGIN}/_testing/policy.html`);
   const marks = await waitFor(
     async () => {
       const value = await session.execute(
         `return document.readyState === "complete"
            ? { module: document.documentElement.dataset.module ?? null,
-               inline: document.documentElement.dataset.inline ?? null }
+               inline: document.documentElement.dataset.inline ?? null,
+               bridgeAtStart: document.documentElement.dataset.bridgeAtStart ?? null }
            : undefined;`,
       );
       return value && value.module ? value : undefined;
     },
     { what: "the module script" },
   );
-  assert.deepEqual(marks, { module: "loaded", inline: null });
+  // The page's first script already found the bridge.
+  assert.deepEqual(marks, { module: "loaded", inline: null, bridgeAtStart: "function" });
 
   // Inline script added later is held to the same policy.
   const added = await session.execute(
