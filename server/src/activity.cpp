@@ -87,7 +87,7 @@ void people(Call& call) {
         continue;
       }
       auto o = std::find_if(p->overrides.begin(), p->overrides.end(),
-                            [&](const auto& e) { return lower(e.first) == lower(name); });
+                            [&](const auto& e) { return fold_case(e.first) == fold_case(name); });
       if (o == p->overrides.end()) p->overrides.push_back({name, at});
       else later(o->second, at);
     }

@@ -70,13 +70,26 @@ std::string svg_problem(std::string_view svg) {
     return "That SVG holds code or hidden references, which are not allowed in an icon.";
   if (s.find("<foreignobject") != std::string::npos || s.find("<iframe") != std::string::npos ||
       s.find("<embed") != std::string::npos || s.find("<object") != std::string::npos ||
-      s.find("@import") != std::string::npos)
+      s.find("@import") != std::string::npos || s.find("image-set(") != std::string::npos)
     return "That SVG refers to something outside itself, which is not allowed in an icon.";
-  // Walk the attributes inside every tag.
+  // A CSS escape could spell "@import" or "url(" so that no search finds it; icons need none.
+  if (s.find('\\') != std::string::npos)
+    return "That SVG holds escaped text, which is not allowed in an icon.";
+  // Walk every tag: its element name, with any namespace prefix ("svg:script"), and its
+  // attributes.
   std::size_t at = 0;
   while ((at = s.find('<', at)) != std::string::npos) {
     const auto end = s.find('>', at);
     const std::string tag = s.substr(at, end == std::string::npos ? std::string::npos : end - at);
+    std::size_t n = tag.size() > 1 && tag[1] == '/' ? 2 : 1;
+    const auto name_start = n;
+    while (n < tag.size() && name_char(tag[n])) ++n;
+    std::string element = tag.substr(name_start, n - name_start);
+    if (const auto colon = element.rfind(':'); colon != std::string::npos) element.erase(0, colon + 1);
+    if (element == "script" || element == "handler" || element == "listener")
+      return "That SVG holds a script, which is not allowed in an icon.";
+    if (element == "foreignobject" || element == "iframe" || element == "embed" || element == "object")
+      return "That SVG refers to something outside itself, which is not allowed in an icon.";
     for (std::size_t i = 1; i < tag.size(); ++i) {
       if (!std::isspace(static_cast<unsigned char>(tag[i - 1])) || !name_char(tag[i])) continue;
       auto j = i;
@@ -89,6 +102,9 @@ std::string svg_problem(std::string_view svg) {
         return "That SVG holds an event handler, which is not allowed in an icon.";
       if ((name == "href" || ends_with(name, ":href") || name == "src") &&
           !local_reference(attribute_value(tag, k + 1)))
+        return "That SVG refers to something outside itself, which is not allowed in an icon.";
+      // An animation can set a link to any address after the check has looked at it.
+      if (name == "attributename" && ends_with(trim(attribute_value(tag, k + 1)), "href"))
         return "That SVG refers to something outside itself, which is not allowed in an icon.";
       i = j;
     }

@@ -29,6 +29,12 @@ TEST(SvgSafety, RefusesWhatCanRunOrReachOutside) {
       {"foreign markup", R"svg(<svg><foreignObject><iframe/></foreignObject></svg>)svg", false},
       {"an entity declaration", R"svg(<!DOCTYPE svg [<!ENTITY x SYSTEM "file:///etc/passwd">]><svg>&x;</svg>)svg", false},
       {"an attribute that merely contains 'on'", R"svg(<svg><rect stroke-linejoin="round" font="x"/></svg>)svg", true},
+      {"a prefixed script element", R"svg(<s:svg xmlns:s="http://www.w3.org/2000/svg"><s:script>alert(1)</s:script></s:svg>)svg", false},
+      {"prefixed foreign markup", R"svg(<svg xmlns:x="http://www.w3.org/2000/svg"><x:foreignObject/></svg>)svg", false},
+      {"an import spelled with a CSS escape", R"svg(<svg><style>@\69mport "https://evil.example/s.css";</style></svg>)svg", false},
+      {"an image set in a style", R"svg(<svg style="background-image:image-set('https://evil.example/a.png' 1x)"></svg>)svg", false},
+      {"an animation that sets a link", R"svg(<svg><a><set attributeName="href" to="https://evil.example/"/><rect/></a></svg>)svg", false},
+      {"an animation of a colour", R"svg(<svg><rect><animate attributeName="fill" values="red;blue" dur="2s"/></rect></svg>)svg", true},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
