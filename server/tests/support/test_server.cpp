@@ -44,11 +44,19 @@ TestServer::TestServer(std::vector<std::string> flags) {
   }
   close(out[1]);
   FILE* f = fdopen(out[0], "r");
-  char line[256];
-  if (!f || !fgets(line, sizeof line, f)) throw std::runtime_error("the server printed nothing");
-  if (std::sscanf(line, "listening on http://127.0.0.1:%d", &port_) != 1)
-    throw std::runtime_error(std::string("unexpected first line: ") + line);
-  fclose(f);
+  char line[256] = "";
+  const bool read = f && fgets(line, sizeof line, f);
+  if (f) fclose(f);
+  else close(out[0]);
+  if (!read || std::sscanf(line, "listening on http://127.0.0.1:%d", &port_) != 1) {
+    // The destructor does not run for a constructor that throws: stop the child here.
+    kill(pid_, SIGTERM);
+    waitpid(pid_, nullptr, 0);
+    std::error_code ec;
+    std::filesystem::remove_all(dir_, ec);
+    throw std::runtime_error(read ? std::string("unexpected first line: ") + line
+                                  : std::string("the server printed nothing"));
+  }
 }
 
 TestServer::~TestServer() {
