@@ -258,6 +258,43 @@ describe('the browser build against the local suite server', { timeout: 180000 }
     assert.deepEqual(apiRequests(seen.slice(requestsBefore)).map((entry) => entry.url), [], 'no API request before the copy was shown');
   });
 
+  // The server's board ids are integer-like texts, which an object parsed back from the kept
+  // text lists in numeric order rather than in the order the boards were read; the copy must
+  // still be recognised as the same read.
+  it('an unchanged first read after a reload leaves the kept copy as it was', {
+    todo: 'the kept copy read back lists integer-like board ids in numeric order, so the same read counts as changed and is written again with a new savedAt',
+  }, async () => {
+    const { page } = await signedIn('ada');
+    await page.evaluate(assemblePage, { csrf: true });
+    await page.evaluate(identify);
+    const readOrder = await page.evaluate(async () => {
+      const { sync, store } = window.__pellam;
+      await sync.load();
+      return [...store.state.itemsByBoard.keys()].map(String);
+    });
+    const numeric = [...readOrder].sort((a, b) => Number(a) - Number(b));
+    assert.notDeepEqual(readOrder, numeric, 'the demo boards are read in an order that is not their ids');
+    const keptBefore = await page.evaluate((key) => localStorage.getItem(key), CACHE_KEY);
+    assert.ok(keptBefore, 'the first read is kept');
+
+    await page.reload();
+    await page.evaluate(assemblePage, { csrf: true });
+    await page.evaluate(identify);
+    const shown = await page.evaluate(async () => {
+      const { cache, sync, store } = window.__pellam;
+      const result = await cache.load();
+      if (result.status !== 'ready') return { status: result.status };
+      sync.restore(result.entry);
+      const fromCache = store.state.fromCache;
+      await sync.load();
+      return { status: result.status, fromCache, current: !store.state.fromCache && store.state.ready };
+    });
+    assert.deepEqual(shown, { status: 'ready', fromCache: true, current: true });
+    const keptAfter = await page.evaluate((key) => localStorage.getItem(key), CACHE_KEY);
+    assert.equal(JSON.parse(keptAfter).savedAt, JSON.parse(keptBefore).savedAt, 'nothing changed, so savedAt stays');
+    assert.equal(keptAfter, keptBefore, 'an unchanged read within a minute of loading the copy writes nothing');
+  });
+
   it('answers the session record the page relies on, and the web sign-out ends the session', async () => {
     const { page, context } = await signedIn('ada');
     await page.evaluate(assemblePage, { csrf: true });
