@@ -93,7 +93,7 @@ describe('the browser build against the local suite server', { timeout: 180000 }
       external.src = new URL('./data/api.js', document.baseURI).href;
       const externalSettled = settle(external);
       document.body.append(external);
-      const external_ = await externalSettled;
+      const externalResult = await externalSettled;
       const imported = await import(new URL('./data/store.js', document.baseURI).href);
       // The violation reports are queued as tasks; two are expected.
       const deadline = Date.now() + 5000;
@@ -101,7 +101,7 @@ describe('the browser build against the local suite server', { timeout: 180000 }
       return {
         inlineClassicRan: window.inlineClassicRan,
         inlineModuleRan: window.inlineModuleRan,
-        external: external_,
+        external: externalResult,
         imported: typeof imported.createStore,
         violations,
       };
@@ -182,8 +182,8 @@ describe('the browser build against the local suite server', { timeout: 180000 }
       }, { boardId: current.boardId });
     }
     const body = { boardId: current.boardId, categoryId, parentId: null };
-    const refusedTitle = `Sent without the header ${process.pid}`;
-    const title = `Written from Chromium ${process.pid}`;
+    const refusedTitle = 'Sent without the header';
+    const title = 'Written from Chromium';
 
     // The same write from a transport that reads no cookie is refused, so the header is what
     // lets the real one through.
@@ -202,7 +202,7 @@ describe('the browser build against the local suite server', { timeout: 180000 }
     const created = await page.evaluate(async ({ boardId, categoryId: category, title: text }) => {
       const { actions, store } = window.__pellam;
       const answer = await actions.createItem({ boardId, categoryId: category, parentId: null, title: text });
-      const items = store.state.itemsByBoard.get(boardId) ?? store.state.itemsByBoard.get(Number(boardId)) ?? [];
+      const items = store.state.itemsByBoard.get(boardId) ?? [];
       return { itemId: answer?.itemId, onBoard: items.some((item) => item.titleMarkdown === text) };
     }, { boardId: current.boardId, categoryId, title });
     assert.ok(created.itemId !== undefined, 'the server answers with the new item');
@@ -340,7 +340,7 @@ describe('the browser build against the local suite server', { timeout: 180000 }
     assert.equal((await replayed.json()).signedIn, false);
 
     await page.evaluate(assemblePage, { csrf: true });
-    const after = await page.evaluate(async () => {
+    const signedOutPage = await page.evaluate(async () => {
       const { modules, transport, store, sync } = window.__pellam;
       const answer = await modules.platform.readSession(transport);
       let readError = null;
@@ -359,12 +359,12 @@ describe('the browser build against the local suite server', { timeout: 180000 }
         boards: store.state.boards.length,
       };
     });
-    assert.equal(after.signedIn, false);
-    assert.equal(after.account, null);
-    assert.deepEqual(after.readError, { status: 401, signedOut: true });
-    assert.equal(after.needsSignIn, true);
-    assert.deepEqual(after.connection, { kind: 'error', text: 'Signed out' });
-    assert.equal(after.boards, 0, 'nothing is shown once signed out');
+    assert.equal(signedOutPage.signedIn, false);
+    assert.equal(signedOutPage.account, null);
+    assert.deepEqual(signedOutPage.readError, { status: 401, signedOut: true });
+    assert.equal(signedOutPage.needsSignIn, true);
+    assert.deepEqual(signedOutPage.connection, { kind: 'error', text: 'Signed out' });
+    assert.equal(signedOutPage.boards, 0, 'nothing is shown once signed out');
     // The signed-out answer deletes the kept copy; the delete is queued, so wait for it.
     await page.waitForFunction((key) => localStorage.getItem(key) === null, CACHE_KEY, { timeout: STEP_MS });
   });
