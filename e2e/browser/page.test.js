@@ -261,9 +261,7 @@ describe('the browser build against the local suite server', { timeout: 180000 }
   // The server's board ids are integer-like texts, which an object parsed back from the kept
   // text lists in numeric order rather than in the order the boards were read; the copy must
   // still be recognised as the same read.
-  it('an unchanged first read after a reload leaves the kept copy as it was', {
-    todo: 'the kept copy read back lists integer-like board ids in numeric order, so the same read counts as changed and is written again with a new savedAt',
-  }, async () => {
+  it('an unchanged first read after a reload leaves the kept copy as it was', async () => {
     const { page } = await signedIn('ada');
     await page.evaluate(assemblePage, { csrf: true });
     await page.evaluate(identify);

@@ -22,10 +22,16 @@ function itemEntries(itemsByBoard) {
   return Object.entries(itemsByBoard);
 }
 
-// The same signature sync takes of a data set, so that an unchanged read is
-// recognised whichever of the two produced it.
+// One signature of a data set for sync and the kept copy, so that an unchanged read is
+// recognised whichever of the two produced it. Boards' items go in id order: a copy parsed
+// back from text lists integer-like keys ("4", "12") first, whatever order they were read in.
+export function dataSignature({ boards, categories, itemsByBoard }) {
+  const entries = itemEntries(itemsByBoard).sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0));
+  return JSON.stringify([boards || [], categories || [], entries]);
+}
+
 function signatureOf(boards, categories, itemsByBoard) {
-  return JSON.stringify([boards || [], categories || [], itemEntries(itemsByBoard)]);
+  return dataSignature({ boards, categories, itemsByBoard });
 }
 
 function validData(data) {

@@ -2,7 +2,7 @@
 // read, and turns every failure into the page's connection state.
 
 import { paths, withBoardId } from "./api.js";
-import { dataOf } from "./cache.js";
+import { dataOf, dataSignature } from "./cache.js";
 import { SIGNED_OUT_TEXT } from "./store.js";
 import { isSignedOut, TransportError, GENERIC_MESSAGE } from "./transport.js";
 import { capabilities } from "../model/server.js";
@@ -22,14 +22,9 @@ const SIGNED_OUT = Object.freeze({ kind: "error", text: SIGNED_OUT_TEXT });
 
 const FALLBACK_MESSAGE = "Something went wrong. Try again.";
 
-// Two passes that read the same data give the same text, whatever order their reads ended in,
-// because the item map is always built in the order of the wanted boards.
-export function dataSignature({ boards, categories, itemsByBoard }) {
-  const entries = itemsByBoard instanceof Map
-    ? [...itemsByBoard.entries()]
-    : Object.entries(itemsByBoard || {});
-  return JSON.stringify([boards || [], categories || [], entries]);
-}
+// Two passes that read the same data give the same text, whatever order their reads ended
+// in; the kept copy takes the same signature.
+export { dataSignature };
 
 // An answer that holds no list is a failed read, not an empty one: taken as empty it would
 // wipe every board, or one board's work, from the page and from the kept copy.

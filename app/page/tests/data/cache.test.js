@@ -216,6 +216,21 @@ describe("save", () => {
     assert.equal(written.savedAt, new Date(T0 + TOUCH_EVERY_MS + 1000).toISOString());
   });
 
+  test("a copy read back from text is still the same read, whatever order its boards' keys take", async () => {
+    // Integer-like ids come back from parsed text in numeric order, not the order of the read.
+    const boards = [{ boardId: "12", title: "Current" }, { boardId: "4", title: "Launch" }];
+    const items = new Map([["12", [{ itemId: "i1" }]], ["4", []]]);
+    const writer = memoryBackend();
+    await createDataCache({ backend: writer, now: () => T0 }).save({ ...read, boards, itemsByBoard: items });
+    assert.deepEqual(Object.keys(JSON.parse(writer.text).data.itemsByBoard), ["4", "12"]);
+
+    const backend = memoryBackend(writer.text);
+    const cache = createDataCache({ backend, now: () => T0 + 1000 });
+    assert.equal((await cache.load()).status, "ready");
+    assert.equal(await cache.save({ ...read, boards, itemsByBoard: items }), false);
+    assert.deepEqual(backend.log, []);
+  });
+
   test("the same data under another account is written at once", async () => {
     const backend = memoryBackend();
     const cache = createDataCache({ backend, now: () => T0 });
