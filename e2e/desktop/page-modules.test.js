@@ -114,7 +114,8 @@ test("an unchanged second read is answered 304 and the transport gives back the 
 
 test("a task written from the window reaches the server and the next conditional read sees it", async () => {
   assert.ok(current, "needs the read above");
-  title = `Written from the desktop window ${Date.now()}`;
+  // Letters beyond ASCII and beyond the basic plane cross the bridge, the relay and the file.
+  title = `Zoë’s task from the desktop window 🚀 ${Date.now()}`;
   const written = await inPageOk(session, async ({ boardId, title: text }) => {
     const { actions, store, transport } = window.__pellam;
     // The store needs the board's categories: a task is filed under one.
@@ -260,6 +261,33 @@ test("a read begun under one sign-in is never kept under the next", async () => 
   assert.equal(JSON.parse(file.entry).data.boards[0].title, "Read before the sign-out");
 });
 
+test("a large kept copy crosses the bridge to the host's file and back whole", async () => {
+  const outcome = await inPageOk(session, async () => {
+    const { modules, platform } = window.__pellam;
+    const items = [];
+    for (let index = 0; index < 20000; index += 1) {
+      items.push({ itemId: String(index), boardId: "7", titleMarkdown: `Task ${index} — “quoted” \\ 🚀`, notes: "x".repeat(300) });
+    }
+    const data = { accountId: "large", boards: [{ boardId: "7", title: "Large" }], categories: [], itemsByBoard: new Map([["7", items]]) };
+    const writer = modules.cache.createDataCache({ backend: platform.cacheBackend });
+    await writer.begin();
+    const saved = await writer.save(data);
+    const reader = modules.cache.createDataCache({ backend: platform.cacheBackend });
+    const loaded = await reader.load();
+    const back = loaded.entry ? loaded.entry.data.itemsByBoard["7"] : [];
+    return {
+      saved,
+      status: loaded.status,
+      count: back.length,
+      same: JSON.stringify(back) === JSON.stringify(items),
+      chars: JSON.stringify(items).length,
+    };
+  });
+  assert.ok(outcome.chars > 5000000, `a copy of ${outcome.chars} characters`);
+  assert.deepEqual({ saved: outcome.saved, status: outcome.status, count: outcome.count, same: outcome.same },
+    { saved: true, status: "ready", count: 20000, same: true });
+});
+
 // Xvfb runs no window manager: the window has no frame, the work area is the whole screen, and
 // a resize takes effect when the X server answers, so each size is waited for.
 test("docking makes the window a narrow panel at the right edge and leaving gives the old size and place back", async () => {
@@ -321,4 +349,14 @@ test("docking makes the window a narrow panel at the right edge and leaving give
     );
     assert.deepEqual(back.innerSize, before.innerSize);
   }
+
+  // The panel may be made lower than the full window: each mode sets its own minimum, and the
+  // toolkit holds a smaller size to it.
+  const shrink = () => inPageOk(session, () => window.__DESKTOP__.window.setSize({ width: 300, height: 300 }));
+  await inPageOk(session, () => window.__pellam.platform.docking.enter());
+  await shrink();
+  await settled((now) => same(now.innerSize, { width: 430, height: 560 }), "the docked minimum 430x560");
+  await inPageOk(session, () => window.__pellam.platform.docking.leave());
+  await shrink();
+  await settled((now) => same(now.innerSize, { width: 430, height: 640 }), "the full window's minimum 430x640");
 });
