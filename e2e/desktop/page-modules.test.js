@@ -200,6 +200,25 @@ test("sync's first load fills the store and keeps the copy in the host's file; a
   assert.deepEqual(restored.boards, loaded.boards);
   assert.ok(restored.titles.includes(title));
   assert.deepEqual(requests(await inPageOk(session, pageTakeCalls)), [], "no API request before the copy was shown");
+
+  // The first read after the reload, once the account is known, finds what the copy holds: it
+  // replaces the copy on screen but, within a minute of loading it, leaves the host's file as
+  // it was.
+  const keptText = readFileSync(config.cachePath, "utf8");
+  assert.equal((await inPageOk(session, pageIdentify)).accountId, accountId);
+  const reread = await inPageOk(session, async () => {
+    const { sync, store } = window.__pellam;
+    await sync.load();
+    return { ready: store.state.ready, fromCache: store.state.fromCache };
+  });
+  assert.deepEqual(reread, { ready: true, fromCache: false });
+  const keptAfter = readFileSync(config.cachePath, "utf8");
+  const stamps = (text) => {
+    const { accountId: account, savedAt, checkedAt } = JSON.parse(JSON.parse(text).entry);
+    return { account, savedAt, checkedAt };
+  };
+  assert.deepEqual(stamps(keptAfter), stamps(keptText));
+  assert.ok(keptAfter === keptText, "the file was not rewritten");
 });
 
 test("after signing out the transport reports signed out, sync shows it, and the kept copy gives nothing", async () => {
