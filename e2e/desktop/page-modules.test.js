@@ -19,6 +19,7 @@ let session;
 // Filled as the tests go: ada's account id as the session names it, her Current board, and the
 // title of the task written from the window.
 let accountId;
+let boardsTag;
 let current;
 let title;
 
@@ -93,10 +94,11 @@ test("the desktop adapter is chosen and its transport reads ada's boards and ite
     { method: "GET", path: `pellam/items/?boardId=${encodeURIComponent(current.boardId)}`, ifNoneMatch: null, status: 200 },
   ]);
   for (const call of calls.slice(1)) assert.match(call.etag ?? "", /^(W\/)?".+"$/, "conditional reads come back with a tag");
+  boardsTag = calls[1].etag;
 });
 
 test("an unchanged second read is answered 304 and the transport gives back the remembered body", async () => {
-  assert.ok(current, "needs the read above");
+  assert.ok(boardsTag, "needs the read above");
   const again = await inPageOk(session, async (path) => {
     const { transport } = window.__pellam;
     const boards = await transport.read(path);
@@ -105,7 +107,7 @@ test("an unchanged second read is answered 304 and the transport gives back the 
   const [call] = requests(await inPageOk(session, pageTakeCalls));
   // The tag remembered from the first read was sent, the server found nothing new, and the body
   // handed back is the one remembered, not the empty 304 answer.
-  assert.match(call.ifNoneMatch ?? "", /^(W\/)?".+"$/);
+  assert.equal(call.ifNoneMatch, boardsTag);
   assert.equal(call.status, 304);
   assert.equal(call.bodyIsNull, true);
   assert.deepEqual(again.boards, await asAda(BOARD_LIST));
