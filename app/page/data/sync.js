@@ -400,9 +400,15 @@ export function createSync({
     });
   }
 
+  // What the transport remembers of earlier reads belongs to the session that just ended.
+  function forgetReads() {
+    if (transport && typeof transport.forget === "function") transport.forget();
+  }
+
   function reset() {
     generation += 1;
     stopRetry();
+    forgetReads();
     lastSeen = "";
     store.set("data", emptyData());
   }
@@ -410,6 +416,7 @@ export function createSync({
   function signedOut() {
     generation += 1;
     stopRetry();
+    forgetReads();
     lastSeen = "";
     store.set("data", { ...emptyData(), needsSignIn: true });
     setConnection(SIGNED_OUT);

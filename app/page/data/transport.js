@@ -209,6 +209,9 @@ export function createTransport({
   const setTimer = (fn, ms) => (clock.setTimeout || clock.set).call(clock, fn, ms);
   const clearTimer = (id) => (clock.clearTimeout || clock.clear).call(clock, id);
   const tagMemory = new Map();
+  // Raised by forget(): a read that began before it must not refill the memory, because its
+  // tag and body may belong to the sign-in that just ended.
+  let memoryEra = 0;
 
   // Resolves or rejects with the promise, unless the limit passes first; then
   // calls onTimeout and rejects with the internal time-out error.
@@ -265,6 +268,7 @@ export function createTransport({
   async function desktopRequest(path, method, body, conditional, limitMs) {
     const isRead = method === "GET";
     const remembered = conditional && isRead ? tagMemory.get(path) : undefined;
+    const era = memoryEra;
     const args = { method, path, body: body === undefined ? null : body };
     if (remembered) args.ifNoneMatch = remembered.etag;
     let answer;
@@ -279,11 +283,11 @@ export function createTransport({
     if (status === 304 && remembered) {
       const current = tagMemory.get(path) || remembered;
       const kept = { etag: etag || current.etag, body: current.body };
-      tagMemory.set(path, kept);
+      if (era === memoryEra) tagMemory.set(path, kept);
       return kept.body;
     }
     if (status < 200 || status > 299) throw statusFailure(isRead, status, data);
-    if (conditional && isRead) {
+    if (conditional && isRead && era === memoryEra) {
       if (etag) tagMemory.set(path, { etag, body: data });
       else tagMemory.delete(path);
     }
@@ -388,5 +392,12 @@ export function createTransport({
     return request(path, { conditional: true });
   }
 
-  return { request, read };
+  // Entity tags need not differ between accounts (a server may number its lists' versions),
+  // so a 304 could otherwise hand one account's remembered list to the next one signed in.
+  function forget() {
+    tagMemory.clear();
+    memoryEra += 1;
+  }
+
+  return { request, read, forget };
 }

@@ -101,9 +101,11 @@ function fakeServer() {
     }
     throw new TransportError("That could not be found. It may have been removed.", { status: 404, data: { detail: "Not found." } });
   }
+  server.forgotten = 0;
   server.transport = {
     read: (path) => answer(path),
     request: (path) => answer(path),
+    forget: () => { server.forgotten += 1; },
   };
   server.itemReads = () => server.paths.filter((path) => path.startsWith("pellam/items/"));
   return server;
@@ -474,6 +476,16 @@ describe("the generation guard", () => {
     assert.equal(store.state.itemsByBoard.size, 0);
     assert.equal(cache.saves.length, 0);
     assert.equal(store.state.connection.text, "Signed out");
+  });
+
+  test("a sign-out or a reset makes the transport forget what it remembers of earlier reads", async () => {
+    const { sync, server } = setup();
+    await sync.load();
+    assert.equal(server.forgotten, 0);
+    sync.signedOut();
+    assert.equal(server.forgotten, 1);
+    sync.reset();
+    assert.equal(server.forgotten, 2);
   });
 
   test("a stop while the account is being confirmed keeps nothing", async () => {

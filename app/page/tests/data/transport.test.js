@@ -412,6 +412,27 @@ describe("desktop path", () => {
     assert.equal(desktop.calls[2].args.ifNoneMatch, '"v2"', "a 304 carrying a tag updates the memory");
   });
 
+  test("forget() empties the memory, and a read begun before it does not refill it", async () => {
+    // Tags need not differ between accounts: after a change of sign-in, a 304 must never
+    // hand back the list remembered for the previous account.
+    let release;
+    const held = new Promise((resolve) => { release = resolve; });
+    const desktop = fakeDesktop(async (args, n) => {
+      if (n === 2) await held;
+      return { status: 200, body: [`read ${n}`], etag: `"v${n}"` };
+    });
+    const transport = createTransport({ desktop });
+    const path = "pellam/boards/";
+    await transport.read(path);
+    const inFlight = transport.read(path);
+    transport.forget();
+    release();
+    assert.deepEqual(await inFlight, ["read 2"]);
+    await transport.read(path);
+    assert.equal(desktop.calls[1].args.ifNoneMatch, '"v1"');
+    assert.equal(desktop.calls[2].args.ifNoneMatch, undefined, "neither the old tag nor the late answer's");
+  });
+
   test("a plain request neither sends nor stores a tag", async () => {
     const desktop = fakeDesktop({ status: 200, body: [1], etag: '"v1"' });
     const transport = createTransport({ desktop });
