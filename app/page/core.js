@@ -36,6 +36,25 @@ export function escapeHtml(value) {
     .replace(/'/g, "&#039;");
 }
 
+// The raw value of one cookie in a document's cookie text, or null when it is not set.
+export function cookieValue(cookieText, name) {
+  const prefix = name + "=";
+  const entry = String(cookieText || "")
+    .split(";")
+    .map((part) => part.trim())
+    .find((part) => part.startsWith(prefix));
+  return entry === undefined ? null : entry.slice(prefix.length);
+}
+
+// A value that is not valid percent-encoding is kept as it was sent.
+export function decodeCookieValue(value) {
+  try {
+    return decodeURIComponent(value);
+  } catch {
+    return value;
+  }
+}
+
 export function isFinished(item) {
   return Boolean(item) && FINISHED_STATUSES.has(item.status);
 }

@@ -5,6 +5,7 @@
 // the HTTP status and body, and flags saying whether the server was reached
 // and whether a write may have been applied.
 
+import { cookieValue, decodeCookieValue } from "../core.js";
 import { browserApiUrl } from "./api.js";
 
 export const READ_TIMEOUT_MS = 20000;
@@ -125,27 +126,11 @@ export function writeFailure(error) {
   return message;
 }
 
-function decodeCookieValue(value) {
-  try {
-    return decodeURIComponent(value);
-  } catch {
-    return value;
-  }
-}
-
-function cookieValue(cookie, name) {
-  const prefix = name + "=";
-  const entries = String(cookie || "").split(";").map((entry) => entry.trim());
-  const found = entries.find((entry) => entry.startsWith(prefix));
-  if (found === undefined) return null;
-  return found.slice(prefix.length).split("=")[0];
-}
-
 export function csrfFrom(cookie) {
   // The suite's list application sets its own token; prefer it, as the
   // shared session accepts either.
   const value = cookieValue(cookie, "evrinlist_csrftoken") ?? cookieValue(cookie, "csrftoken");
-  return value === null ? "" : decodeCookieValue(value);
+  return value === null ? "" : decodeCookieValue(value.split("=")[0]);
 }
 
 export function archivedGuard(boardForPath) {

@@ -2,6 +2,7 @@
 // web session signs in, local storage holds settings and the kept copy, and
 // an offline worker keeps the page's own files.
 
+import { cookieValue, decodeCookieValue } from "../core.js";
 import { SESSION_PATH } from "../data/api.js";
 import { DEFAULT_BASE } from "../data/router.js";
 import { pageEvents } from "./page-events.js";
@@ -115,14 +116,6 @@ export async function readSession(transport, timeoutMs = 0) {
   }
 }
 
-function decodeValue(value) {
-  try {
-    return decodeURIComponent(value);
-  } catch {
-    return value;
-  }
-}
-
 function goTo(win, address) {
   if (win.location && typeof win.location.assign === "function") win.location.assign(address);
   else win.location.href = address;
@@ -140,11 +133,8 @@ export function signOutForm(win, session) {
   } catch {
     cookieText = "";
   }
-  const entry = cookieText
-    .split(";")
-    .map((part) => part.trim())
-    .find((part) => part.startsWith(cookieName + "="));
-  if (!answer.signOutUrl || entry === undefined) {
+  const token = cookieValue(cookieText, cookieName);
+  if (!answer.signOutUrl || token === null) {
     goTo(win, answer.accountUrl || "/account/");
     return;
   }
@@ -152,7 +142,7 @@ export function signOutForm(win, session) {
   form.method = "post";
   form.action = answer.signOutUrl;
   const fields = {
-    csrfmiddlewaretoken: decodeValue(entry.slice(cookieName.length + 1)),
+    csrfmiddlewaretoken: decodeCookieValue(token),
     next: "/pellam/",
   };
   for (const [name, value] of Object.entries(fields)) {
