@@ -178,12 +178,7 @@ export function createDataCache({ backend = null, now = () => Date.now() } = {})
 
   function clear() {
     open = false;
-    if (!backend) {
-      stored = null;
-      storedSignature = "";
-      return Promise.resolve();
-    }
-    return enqueue(remove);
+    return forget();
   }
 
   function forget() {
