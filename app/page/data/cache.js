@@ -140,11 +140,13 @@ export function createDataCache({ backend = null, now = () => Date.now() } = {})
     }
   }
 
-  function save({ accountId = "", boards = [], categories = [], itemsByBoard = {} } = {}) {
+  // A caller that has just worked out the data's signature passes it, so that a large
+  // read is not turned into text twice on every poll.
+  function save({ accountId = "", boards = [], categories = [], itemsByBoard = {}, signature: known } = {}) {
     if (!backend || !open) return Promise.resolve(false);
     const account = accountId === null || accountId === undefined ? "" : String(accountId);
     if (backend.needsAccount && !account) return Promise.resolve(false);
-    const signature = signatureOf(boards, categories, itemsByBoard);
+    const signature = typeof known === "string" ? known : signatureOf(boards, categories, itemsByBoard);
     const sameRead = stored !== null && signature === storedSignature && account === stored.accountId;
     const at = now();
     if (sameRead && at - lastWriteAt < TOUCH_EVERY_MS) return Promise.resolve(false);

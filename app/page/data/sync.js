@@ -209,7 +209,7 @@ export function createSync({
     return { ...fullData(data), needsSignIn: false, ready: true, offline: false, fromCache: false };
   }
 
-  async function remember(data, changed) {
+  async function remember(data, changed, signature) {
     if (!cache || stopped) return;
     const began = generation;
     if (verifyAccount && (changed || now() - lastVerified >= VERIFY_EVERY_MS)) {
@@ -230,6 +230,7 @@ export function createSync({
         boards: data.boards,
         categories: data.categories,
         itemsByBoard: data.itemsByBoard,
+        signature,
       });
     } catch {
       // A copy that could not be written is the cache's business; the page carries on.
@@ -238,7 +239,7 @@ export function createSync({
 
   // A good read: shows it when something changed or the page was showing old data, and keeps
   // it. Resolves once it has been kept (or not).
-  function current(data, changed) {
+  function current(data, changed, signature) {
     stopRetry();
     const stamp = new Date(now()).toISOString();
     const shown = state();
@@ -249,7 +250,7 @@ export function createSync({
       // Nothing on screen changes, so no event: an open menu or a half-typed field stays.
       shown.refreshedAt = stamp;
     }
-    return remember(data, changed || wasOld);
+    return remember(data, changed || wasOld, signature);
   }
 
   async function load() {
@@ -261,7 +262,8 @@ export function createSync({
       return;
     }
     if (!data) return;
-    lastSeen = dataSignature(data);
+    const signature = dataSignature(data);
+    lastSeen = signature;
     if (data.failedIds.length > 0) {
       stopRetry();
       // Not kept as the last good data, and refreshedAt stays where it was.
@@ -269,7 +271,7 @@ export function createSync({
       setConnection(SOME_FAILED);
       toast(`Could not read ${data.failedTitles.join(", ")}`);
     } else {
-      const keeping = current(data, true);
+      const keeping = current(data, true, signature);
       setConnection(LIVE);
       await keeping;
     }
@@ -299,7 +301,7 @@ export function createSync({
         }
         setConnection(SOME_FAILED);
       } else {
-        const keeping = current(data, changed);
+        const keeping = current(data, changed, signature);
         setConnection(LIVE);
         await keeping;
       }
