@@ -488,32 +488,25 @@ describe("the generation guard", () => {
     assert.equal(server.forgotten, 2);
   });
 
-  test("a stop while the account is being confirmed keeps nothing", async () => {
-    const cache = fakeCache();
-    let confirm;
-    const verifyAccount = () => new Promise((resolve) => { confirm = resolve; });
-    const { sync } = setup({ cache, verifyAccount });
-    const pass = sync.load();
-    await settle();
-    sync.stop();
-    confirm(true);
-    await pass;
-    assert.equal(cache.saves.length, 0);
-  });
-
-  test("another account's sign-in while the account is being confirmed keeps nothing", async () => {
-    const cache = fakeCache();
-    let confirm;
-    const verifyAccount = () => new Promise((resolve) => { confirm = resolve; });
-    const { sync } = setup({ cache, verifyAccount });
-    const pass = sync.load();
-    await settle();
-    // The read belongs to the account before: it must not be kept under the new one.
-    sync.reset();
-    confirm(true);
-    await pass;
-    assert.equal(cache.saves.length, 0);
-  });
+  // The read belongs to the session before: it must not be kept once the page stopped or
+  // another account signed in.
+  for (const [name, end] of [
+    ["a stop", (sync) => sync.stop()],
+    ["another account's sign-in", (sync) => sync.reset()],
+  ]) {
+    test(`${name} while the account is being confirmed keeps nothing`, async () => {
+      const cache = fakeCache();
+      let confirm;
+      const verifyAccount = () => new Promise((resolve) => { confirm = resolve; });
+      const { sync } = setup({ cache, verifyAccount });
+      const pass = sync.load();
+      await settle();
+      end(sync);
+      confirm(true);
+      await pass;
+      assert.equal(cache.saves.length, 0);
+    });
+  }
 
   test("a failure of a dropped pass is not reported", async () => {
     const { sync, store, server } = setup();
