@@ -1,16 +1,7 @@
 import { test, describe } from "node:test";
 import assert from "node:assert/strict";
 import { createSettings, normalise, themeAttribute, DEFAULTS } from "../../data/settings.js";
-
-function memoryStorage(initial = {}) {
-  const map = new Map(Object.entries(initial));
-  return {
-    map,
-    getItem: (key) => (map.has(key) ? map.get(key) : null),
-    setItem: (key, value) => void map.set(key, String(value)),
-    removeItem: (key) => void map.delete(key),
-  };
-}
+import { memoryStorage } from "../support/storage.js";
 
 const blockedStorage = {
   getItem() {

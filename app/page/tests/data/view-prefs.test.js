@@ -1,15 +1,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { createViewPrefs } from "../../data/view-prefs.js";
-
-function memoryStorage(initial = {}) {
-  const map = new Map(Object.entries(initial));
-  return {
-    map,
-    getItem: (key) => (map.has(key) ? map.get(key) : null),
-    setItem: (key, value) => void map.set(key, String(value)),
-  };
-}
+import { memoryStorage } from "../support/storage.js";
 
 test("boards without a stored choice follow the legacy starting value", () => {
   const storage = memoryStorage({ "evrinpellam.hideClosed.b1": "1", "evrinpellam.hideClosed.b2": "0", "evrinpellam.hideClosed.b3": "yes" });

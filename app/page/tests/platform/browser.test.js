@@ -13,16 +13,7 @@ import {
 import { createDataCache } from "../../data/cache.js";
 import { createSettings, DEFAULTS } from "../../data/settings.js";
 import { createTransport } from "../../data/transport.js";
-
-function memoryStorage(initial = {}) {
-  const map = new Map(Object.entries(initial));
-  return {
-    map,
-    getItem: (key) => (map.has(key) ? map.get(key) : null),
-    setItem: (key, value) => void map.set(key, String(value)),
-    removeItem: (key) => void map.delete(key),
-  };
-}
+import { memoryStorage } from "../support/storage.js";
 
 function fullStorage(initial = {}) {
   const storage = memoryStorage(initial);
