@@ -2,7 +2,7 @@
 // names (overrides) used under it. Task counts come from who created each task;
 // last activity comes only from the server's real events, never from creation.
 
-import { isActive, tasksOnly } from "../core.js";
+import { isActive, tasksOnly, timeOf } from "../core.js";
 import { creatorOf, toActor } from "./identity.js";
 
 export function emptyCounts() {
@@ -24,14 +24,10 @@ function sameText(a, b) {
   return String(a ?? "").toLowerCase() === String(b ?? "").toLowerCase();
 }
 
-function timeOrNaN(value) {
-  return present(value) ? Date.parse(value) : NaN;
-}
-
 // The newer of two times; a missing or unreadable time never wins.
 function newer(a, b) {
-  const ta = timeOrNaN(a);
-  const tb = timeOrNaN(b);
+  const ta = timeOf(a);
+  const tb = timeOf(b);
   if (Number.isNaN(tb)) return Number.isNaN(ta) ? null : a;
   if (Number.isNaN(ta) || tb > ta) return b;
   return a;
@@ -130,7 +126,7 @@ export function latestEventBy(events, { account, override } = {}) {
     const actor = toActor(event?.actor);
     if (!actor || !sameText(actor.account, account)) continue;
     if (present(override) && !sameText(actor.override, override)) continue;
-    const time = timeOrNaN(event.at);
+    const time = timeOf(event.at);
     const t = Number.isNaN(time) ? -Infinity : time;
     if (!best || t > bestTime) {
       best = event;

@@ -2,7 +2,7 @@
 // (dated progress samples and weekly completions); counts, progress and the
 // overdue list come from the loaded items so that they agree with Home and Team.
 
-import { overallCompletion, overdueItems, statusCounts, tasksOnly } from "../core.js";
+import { overallCompletion, overdueItems, statusCounts, tasksOnly, timeOf } from "../core.js";
 import { STATUS_ORDER } from "./status.js";
 
 export const WEEK_CHOICES = Object.freeze([2, 4, 8, 12]);
@@ -121,13 +121,9 @@ export function reportModel(report, items, { now = new Date(), categoryName = ()
   const list = Array.isArray(items) ? items.filter(Boolean) : [];
   const tasks = tasksOnly(list);
   const counts = statusCounts(tasks);
-  const dueTime = (item) => {
-    const t = Date.parse(item.dueAt);
-    return Number.isNaN(t) ? Infinity : t;
-  };
+  // Every overdue item has a readable due time, so the sort needs no fallback.
   const overdue = overdueItems(list, now)
-    .slice()
-    .sort((a, b) => dueTime(a) - dueTime(b))
+    .sort((a, b) => timeOf(a.dueAt) - timeOf(b.dueAt))
     .map((item) => ({ item, category: categoryName(item.categoryId) ?? "" }));
   return {
     progress: tasks.length ? overallCompletion(tasks) : lastSamplePercent(report),
