@@ -141,7 +141,8 @@ export function timeOf(value) {
   return Date.parse(value);
 }
 
-function nowMs(now) {
+// The given moment in milliseconds; none, or one that is not a date, means now.
+export function nowMs(now) {
   if (now === undefined || now === null) return Date.now();
   const ms = timeOf(now);
   return Number.isFinite(ms) ? ms : Date.now();

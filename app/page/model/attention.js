@@ -1,7 +1,7 @@
 // When each task last really changed, and which tasks need attention and in what order.
 // Every function is pure and takes the current time as `now`.
 
-import { isOverdue, isNote, shortMonth, timeOf } from "../core.js";
+import { isOverdue, isNote, nowMs, shortMonth, timeOf } from "../core.js";
 import { toActor } from "./identity.js";
 
 export const DAY_MS = 86400000;
@@ -10,12 +10,6 @@ export const STALE_STATUSES = Object.freeze(["todo", "inprogress", "paused", "bl
 export const ATTENTION_KINDS = Object.freeze(["blocked", "failed", "overdue", "stale"]);
 export const NO_REASON = "No reason recorded";
 export const REASON_STATUSES = Object.freeze(["blocked", "failed", "paused", "cancelled", "skipped", "abandoned"]);
-
-export function nowMs(now) {
-  if (now === undefined || now === null) return Date.now();
-  const ms = timeOf(now);
-  return Number.isFinite(ms) ? ms : Date.now();
-}
 
 const hasTime = (value) => Number.isFinite(timeOf(value));
 const parentKey = (item) => (item.parentId === undefined || item.parentId === null ? null : String(item.parentId));

@@ -1,7 +1,7 @@
 // How recently a board changed, and the exact time a hover shows.
 
-import { shortMonth, timeOf } from "../core.js";
-import { DAY_MS, STALE_DAYS, nowMs } from "./attention.js";
+import { nowMs, shortMonth, timeOf } from "../core.js";
+import { DAY_MS, STALE_DAYS } from "./attention.js";
 
 const MINUTE_MS = 60000;
 const HOUR_MS = 3600000;

@@ -1,8 +1,8 @@
 // Each board's summary for Home and the All boards menu, and Home's rows.
 
-import { isInactive, overallCompletion, statusCounts, tasksOnly, timeOf, isNote } from "../core.js";
+import { isInactive, overallCompletion, statusCounts, tasksOnly, timeOf, isNote, nowMs } from "../core.js";
 import { toActor } from "./identity.js";
-import { attentionKind, attentionList, interleaveByKind, nowMs, recencyMap } from "./attention.js";
+import { attentionKind, attentionList, interleaveByKind, recencyMap } from "./attention.js";
 
 const hasTime = (value) => Number.isFinite(timeOf(value));
 const timeOr0 = (value) => (hasTime(value) ? timeOf(value) : 0);
