@@ -96,9 +96,8 @@ function compareEntries(a, b) {
   return timeOr0(b.at) - timeOr0(a.at);
 }
 
-export function attentionList(items, { now, boardOf = () => null } = {}) {
+export function attentionList(items, { now, boardOf = () => null, recency = recencyMap(items) } = {}) {
   const ms = nowMs(now);
-  const recency = recencyMap(items);
   const entries = [];
   for (const item of items || []) {
     if (!item) continue;

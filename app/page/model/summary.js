@@ -9,27 +9,27 @@ const timeOr0 = (value) => (hasTime(value) ? timeOf(value) : 0);
 
 export const URGENT_ORDER = Object.freeze(["failed", "blocked", "overdue", "paused", "stale"]);
 
-export function latestChange(items) {
+// `recency` may be passed by a caller that has the items' recency map already.
+export function latestChange(items, recency = recencyMap(items)) {
   let latest = null;
-  for (const entry of recencyMap(items).values()) {
+  for (const entry of recency.values()) {
     if (!hasTime(entry.at)) continue;
     if (!latest || timeOf(entry.at) > timeOf(latest.at)) latest = entry;
   }
   return latest ? { at: latest.at, by: toActor(latest.by) } : null;
 }
 
-export function boardUpdatedAt(board, items) {
+export function boardUpdatedAt(board, items, recency) {
   if (board && board.lastChangeAt) return board.lastChangeAt;
-  const latest = latestChange(items);
+  const latest = latestChange(items, recency);
   if (latest) return latest.at;
   if (board && board.updatedAt) return board.updatedAt;
   if (board && board.createdAt) return board.createdAt;
   return null;
 }
 
-export function urgentItems(items, { now, limit = 2 } = {}) {
+export function urgentItems(items, { now, limit = 2, recency = recencyMap(items) } = {}) {
   const ms = nowMs(now);
-  const recency = recencyMap(items);
   const rows = [];
   for (const item of items || []) {
     if (!item || isNote(item)) continue;
@@ -50,15 +50,17 @@ export function inArchiveFold(board) {
 export function boardSummary(board, items, { now } = {}) {
   const list = Array.isArray(items) ? items : [];
   const tasks = tasksOnly(list);
+  // Worked out once: the last change, the urgent rows and the attention list all read it.
+  const recency = recencyMap(list);
   return {
     board,
     items: list,
     total: tasks.length,
     progress: overallCompletion(tasks),
     counts: statusCounts(tasks),
-    updatedAt: boardUpdatedAt(board, list),
-    urgent: urgentItems(list, { now }),
-    attention: attentionList(list, { now, boardOf: () => board }),
+    updatedAt: boardUpdatedAt(board, list, recency),
+    urgent: urgentItems(list, { now, recency }),
+    attention: attentionList(list, { now, boardOf: () => board, recency }),
   };
 }
 
