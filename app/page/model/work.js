@@ -81,8 +81,10 @@ function countTasks(nodes) {
 }
 
 export function workModel(categories, items, { now, showCompleted = true } = {}) {
-  const full = buildTrees(items, { showCompleted: true });
-  const shown = showCompleted ? full : buildTrees(items, { showCompleted: false });
+  // The trees are built once; hiding closed work only prunes them.
+  const trees = fullTrees(items);
+  const full = byCategory(trees);
+  const shown = showCompleted ? full : byCategory(prune(trees));
   const used = new Set((items || []).filter(Boolean).map((item) => key(item.categoryId)));
   const groups = (categories || []).map((category) => {
     const id = key(category.categoryId);
