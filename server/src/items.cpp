@@ -1,7 +1,9 @@
 #include "server/src/item_access.h"
 #include "server/src/util.h"
 
+#include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace suite {
 namespace {
@@ -42,7 +44,11 @@ void list(Call& call) {
   const bool archived = call.query("includeArchived") == "1" || call.query("includeArchived") == "true";
   const auto items = load_items(call.app, board_id, archived);
   // Progress always rolls up over the live items, whatever the list shows.
-  const auto progress = effective_progress(archived ? load_items(call.app, board_id, false) : items);
+  std::vector<ItemRow> live;
+  if (archived)
+    std::copy_if(items.begin(), items.end(), std::back_inserter(live),
+                 [](const ItemRow& it) { return !it.archived_at; });
+  const auto progress = effective_progress(archived ? live : items);
   const auto names = account_names(call.app);
   json out = json::array();
   for (const auto& it : items) {
