@@ -1,6 +1,7 @@
 // Each board's summary for Home and the All boards menu, and Home's rows.
 
 import { isInactive, overallCompletion, statusCounts, tasksOnly, timeOf, isNote, nowMs } from "../core.js";
+import { itemsOf } from "../data/store.js";
 import { toActor } from "./identity.js";
 import { attentionKind, attentionList, interleaveByKind, recencyMap } from "./attention.js";
 
@@ -64,14 +65,6 @@ export function boardSummary(board, items, { now } = {}) {
   };
 }
 
-function itemsFor(itemsByBoard, boardId) {
-  if (!itemsByBoard) return [];
-  const items = itemsByBoard instanceof Map
-    ? itemsByBoard.get(boardId) ?? itemsByBoard.get(String(boardId))
-    : itemsByBoard[boardId];
-  return Array.isArray(items) ? items : [];
-}
-
 export function archivedRows(boards) {
   return (boards || [])
     .filter(inArchiveFold)
@@ -82,14 +75,15 @@ export function archivedRows(boards) {
 export function homeModel(boards, itemsByBoard, { now } = {}) {
   const all = (boards || []).filter(Boolean);
   const active = all.filter((board) => !inArchiveFold(board));
-  const summaries = active
-    .map((board) => boardSummary(board, itemsFor(itemsByBoard, board.boardId), { now }))
+  const listed = active.map((board) => [board, itemsOf({ itemsByBoard }, board.boardId)]);
+  const summaries = listed
+    .map(([board, list]) => boardSummary(board, list, { now }))
     .sort((a, b) => timeOr0(b.updatedAt) - timeOr0(a.updatedAt));
   const byId = new Map(active.map((board) => [String(board.boardId), board]));
   const items = [];
   const listedUnder = new Map();
-  for (const board of active) {
-    for (const item of itemsFor(itemsByBoard, board.boardId)) {
+  for (const [board, list] of listed) {
+    for (const item of list) {
       items.push(item);
       listedUnder.set(item, board);
     }
