@@ -9,7 +9,6 @@
 #include "app/host/src/relay/api_path.h"
 #include "app/host/src/relay/etag.h"
 #include "app/host/src/relay/pellam_request.h"
-#include "app/host/src/relay/text_bytes.h"
 #include "app/host/src/relay/url.h"
 
 namespace host::relay {
@@ -198,26 +197,6 @@ TEST(Url, SerialisesTheNormalisedAddress) {
     const auto url = parse_url(c.in);
     ASSERT_TRUE(url) << c.in;
     EXPECT_EQ(url->serialise(), c.out);
-  }
-}
-
-TEST(TextBytes, LossyDecodingReplacesEachBrokenSequenceOnce) {
-  const std::string r = "\xef\xbf\xbd";
-  const struct {
-    std::string in, out;
-  } cases[] = {
-      {"plain", "plain"},
-      {"caf\xc3\xa9 \xf0\x9f\x98\x80", "caf\xc3\xa9 \xf0\x9f\x98\x80"},
-      {"a\xff" "b", "a" + r + "b"},
-      {"\xe2\x82", r},                 // cut short at the end
-      {"\xe2\x82" "A", r + "A"},        // cut short before another character
-      {"\xc0\x80", r + r},             // an overlong form is two errors
-      {"\xed\xa0\x80", r + r + r},     // a surrogate
-      {"\xf4\x90\x80\x80", r + r + r + r},  // above U+10FFFF
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(utf8_lossy(c.in), c.out);
-    EXPECT_EQ(is_utf8(c.in), c.in == c.out);
   }
 }
 

@@ -25,8 +25,4 @@ Callback parse_request_line(std::string_view line);
 // other "%" stays as it is; invalid UTF-8 becomes U+FFFD.
 std::string decode_query_value(std::string_view value);
 
-// Replaces each invalid UTF-8 sequence with U+FFFD.
-std::string utf8_lossy(std::string_view bytes);
-bool is_valid_utf8(std::string_view bytes);
-
 }  // namespace signin

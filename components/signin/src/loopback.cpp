@@ -10,6 +10,8 @@
 #include <system_error>
 #include <thread>
 
+#include "components/text/src/text_bytes.h"
+
 namespace signin {
 
 namespace {
@@ -82,7 +84,7 @@ Result<std::string> read_line(int connection, std::chrono::milliseconds limit) {
       break;
     }
   }
-  if (!is_valid_utf8(line)) {
+  if (!text::is_utf8(line)) {
     return Failure{"Could not read the request: the request line is not valid UTF-8"};
   }
   return line;

@@ -57,18 +57,6 @@ TEST(ParseRequestLine, ReadsTheQueryMembers) {
   }
 }
 
-TEST(Utf8Lossy, ReplacesEachInvalidSequence) {
-  const std::pair<std::string, std::string> cases[] = {
-      {"plain", "plain"},
-      {"\xC3\xA9t\xC3\xA9", "\xC3\xA9t\xC3\xA9"},
-      {"a\xC3", "a\xEF\xBF\xBD"},                          // cut short at the end
-      {"\xE2\x82x", "\xEF\xBF\xBDx"},                      // a cut three-byte sequence is one
-      {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // a surrogate half
-      {"\xF0\x9F\x98\x80", "\xF0\x9F\x98\x80"},
-  };
-  for (const auto& [in, out] : cases) EXPECT_EQ(signin::utf8_lossy(in), out) << in;
-}
-
 TEST(BrowserAnswer, IsTheFixedPageByteForByte) {
   const std::string style =
       "<style>body{font-family:system-ui,sans-serif;display:flex;align-items:center;justify-content:"

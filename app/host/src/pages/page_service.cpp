@@ -7,7 +7,7 @@
 #include <array>
 #include <utility>
 
-#include "app/host/src/relay/text_bytes.h"
+#include "components/text/src/text_bytes.h"
 
 namespace host {
 namespace {
@@ -46,7 +46,7 @@ std::string build_policy(const EmbeddedPages& pages, const std::string& suite_or
 
 std::string file_path_of_request(std::string_view request_path) {
   if (ends_with(request_path, "/")) request_path.remove_suffix(1);
-  std::string path = relay::utf8_lossy(relay::percent_decode(request_path));
+  std::string path = text::utf8_lossy(text::percent_decode(request_path));
   if (!path.empty() && path.front() == '/') path.erase(0, 1);
   return path;
 }

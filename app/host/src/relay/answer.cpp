@@ -3,7 +3,7 @@
 #include <utility>
 #include <vector>
 
-#include "app/host/src/relay/text_bytes.h"
+#include "components/text/src/text_bytes.h"
 
 namespace host::relay {
 
@@ -117,7 +117,7 @@ nlohmann::ordered_json decode_body(std::string_view bytes) {
     InOrder builder;
     if (nlohmann::ordered_json::sax_parse(bytes, &builder)) return builder.take();
   }
-  return nlohmann::ordered_json{{"detail", utf8_lossy(bytes)}};
+  return nlohmann::ordered_json{{"detail", text::utf8_lossy(bytes)}};
 }
 
 nlohmann::ordered_json answer_record(long status, std::string_view body,

@@ -3,7 +3,7 @@
 #include <string>
 #include <vector>
 
-#include "app/host/src/relay/text_bytes.h"
+#include "components/text/src/text_bytes.h"
 
 namespace host::relay {
 
@@ -15,7 +15,7 @@ namespace {
 std::vector<std::string> decoded_forms(std::string_view path) {
   std::vector<std::string> forms{std::string(path)};
   for (int round = 0; round < 3; ++round) {
-    std::string next = utf8_lossy(percent_decode(forms.back()));
+    std::string next = text::utf8_lossy(text::percent_decode(forms.back()));
     if (next == forms.back()) break;
     forms.push_back(std::move(next));
   }
@@ -24,7 +24,7 @@ std::vector<std::string> decoded_forms(std::string_view path) {
 
 bool harmless(std::string_view form) {
   return form.find("..") == std::string_view::npos && form.find('\\') == std::string_view::npos &&
-         form.find("://") == std::string_view::npos && !has_control_character(form);
+         form.find("://") == std::string_view::npos && !text::has_control_character(form);
 }
 
 }  // namespace

@@ -4,7 +4,7 @@
 #include <charconv>
 #include <vector>
 
-#include "app/host/src/relay/text_bytes.h"
+#include "components/text/src/text_bytes.h"
 
 namespace host::relay {
 
@@ -69,7 +69,7 @@ std::optional<std::string> parse_host(std::string_view text) {
     }
     return "[" + host + "]";
   }
-  const std::string decoded = percent_decode(text);
+  const std::string decoded = text::percent_decode(text);
   std::string host;
   for (char c : decoded) {
     const auto byte = static_cast<unsigned char>(c);

@@ -1,10 +1,11 @@
 #pragma once
-// Byte-level text helpers shared by the relay's checks and the local copy: percent-decoding,
-// UTF-8 validation, and lossy decoding that replaces what is not UTF-8 with U+FFFD.
+// Byte-level text helpers shared by the sign-in callback, the relay and the page-file service:
+// percent-decoding, UTF-8 validation, and lossy decoding that replaces what is not UTF-8 with
+// U+FFFD.
 #include <string>
 #include <string_view>
 
-namespace host::relay {
+namespace text {
 
 // Each "%" followed by two hexadecimal digits (either case) becomes that byte; everything
 // else stays as it is.
@@ -19,4 +20,4 @@ std::string utf8_lossy(std::string_view bytes);
 // True when the UTF-8 text holds a C0 control, DEL, or a C1 control (U+0080 to U+009F).
 bool has_control_character(std::string_view utf8);
 
-}  // namespace host::relay
+}  // namespace text

@@ -1,6 +1,6 @@
-#include "app/host/src/relay/text_bytes.h"
+#include "components/text/src/text_bytes.h"
 
-namespace host::relay {
+namespace text {
 
 namespace {
 
@@ -108,4 +108,4 @@ bool has_control_character(std::string_view utf8) {
   return false;
 }
 
-}  // namespace host::relay
+}  // namespace text
