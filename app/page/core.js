@@ -36,6 +36,11 @@ export function escapeHtml(value) {
     .replace(/'/g, "&#039;");
 }
 
+// A JSON object, as opposed to an array, null or a plain value.
+export function isPlainObject(value) {
+  return value !== null && typeof value === "object" && !Array.isArray(value);
+}
+
 // The raw value of one cookie in a document's cookie text, or null when it is not set.
 export function cookieValue(cookieText, name) {
   const prefix = name + "=";

@@ -3,14 +3,12 @@
 // once. Where the text is stored is the platform backend's business; this
 // module owns what is in it, when it is written and when it may be shown.
 
+import { isPlainObject } from "../core.js";
+
 export const CACHE_FORMAT = 1;
 export const TOUCH_EVERY_MS = 60000;
 export const MAX_ENTRY_CHARS = 48 * 1024 * 1024;
 export const OFFLINE_LIMIT_MS = 30 * 24 * 60 * 60 * 1000;
-
-function isPlainObject(value) {
-  return value !== null && typeof value === "object" && !Array.isArray(value);
-}
 
 function readsAsTime(value) {
   return typeof value === "string" && value !== "" && !Number.isNaN(Date.parse(value));

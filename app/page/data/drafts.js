@@ -1,6 +1,8 @@
 // The inspector's unsaved edits, per task, with the field versions they began from, so that a
 // poll or a reload loses nothing and an edit overtaken by someone else's change is noticed.
 
+import { isPlainObject } from "../core.js";
+
 // The server versions an item's fields in these groups and names them in a conflict.
 export const GROUP_FIELDS = Object.freeze({
   title: Object.freeze(["titleMarkdown"]),
@@ -21,10 +23,6 @@ export function groupOfField(field) {
 }
 
 export const DRAFT_KEY_PREFIX = "evrinpellam.draft.";
-
-function isRecord(value) {
-  return value !== null && typeof value === "object" && !Array.isArray(value);
-}
 
 function copyDraft(draft) {
   return { versions: { ...draft.versions }, fields: { ...draft.fields } };
@@ -49,8 +47,8 @@ export function createDrafts(storage = null) {
       const text = storage.getItem(keyOf(itemId));
       if (typeof text !== "string" || !text) return null;
       const parsed = JSON.parse(text);
-      if (!isRecord(parsed) || !isRecord(parsed.fields)) return null;
-      return { versions: isRecord(parsed.versions) ? parsed.versions : {}, fields: parsed.fields };
+      if (!isPlainObject(parsed) || !isPlainObject(parsed.fields)) return null;
+      return { versions: isPlainObject(parsed.versions) ? parsed.versions : {}, fields: parsed.fields };
     } catch {
       // Storage that refuses, or a draft that is not valid JSON, counts as no draft.
       return null;
@@ -84,7 +82,7 @@ export function createDrafts(storage = null) {
     const existing = load(item.itemId);
     const draft = existing
       ? copyDraft(existing)
-      : { versions: { ...(isRecord(item.fieldVersions) ? item.fieldVersions : {}) }, fields: {} };
+      : { versions: { ...(isPlainObject(item.fieldVersions) ? item.fieldVersions : {}) }, fields: {} };
     draft.fields[field] = value;
     store(item.itemId, draft);
   }
@@ -95,7 +93,7 @@ export function createDrafts(storage = null) {
     const existing = load(itemId);
     if (!existing) return;
     const draft = copyDraft(existing);
-    const sentFields = Array.isArray(sent) ? sent.map(String) : Object.keys(isRecord(sent) ? sent : {});
+    const sentFields = Array.isArray(sent) ? sent.map(String) : Object.keys(isPlainObject(sent) ? sent : {});
     for (const field of sentFields) {
       if (!Object.prototype.hasOwnProperty.call(draft.fields, field)) continue;
       const matches = Array.isArray(sent)
@@ -106,7 +104,7 @@ export function createDrafts(storage = null) {
       store(itemId, null);
       return;
     }
-    if (isRecord(fieldVersions)) {
+    if (isPlainObject(fieldVersions)) {
       // Only the groups a save sent move on: a field changed here but not sent keeps the
       // version it began from, so a change made elsewhere to it is still reported as stale.
       const sentGroups = new Set(sentFields.map(groupOfField).filter(Boolean));
@@ -126,7 +124,7 @@ export function createDrafts(storage = null) {
   function state(item) {
     const draft = load(item.itemId);
     if (!draft || Object.keys(draft.fields).length === 0) return "none";
-    const versions = isRecord(item.fieldVersions) ? item.fieldVersions : {};
+    const versions = isPlainObject(item.fieldVersions) ? item.fieldVersions : {};
     for (const [group, version] of Object.entries(draft.versions)) {
       if (versionText(versions[group]) !== versionText(version)) return "stale";
     }
@@ -143,7 +141,7 @@ export function createDrafts(storage = null) {
     const existing = load(item.itemId);
     if (!existing) return;
     const draft = copyDraft(existing);
-    draft.versions = { ...(isRecord(item.fieldVersions) ? item.fieldVersions : {}) };
+    draft.versions = { ...(isPlainObject(item.fieldVersions) ? item.fieldVersions : {}) };
     store(item.itemId, draft);
   }
 

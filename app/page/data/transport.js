@@ -5,7 +5,7 @@
 // the HTTP status and body, and flags saying whether the server was reached
 // and whether a write may have been applied.
 
-import { cookieValue, decodeCookieValue } from "../core.js";
+import { cookieValue, decodeCookieValue, isPlainObject } from "../core.js";
 import { browserApiUrl } from "./api.js";
 
 export const READ_TIMEOUT_MS = 20000;
@@ -47,10 +47,6 @@ export class TransportError extends Error {
     this.unconfirmed = unconfirmed;
     if (timedOut) this.timedOut = true;
   }
-}
-
-function isPlainObject(value) {
-  return value !== null && typeof value === "object" && !Array.isArray(value);
 }
 
 function looksLikeHtml(text) {
