@@ -1,8 +1,8 @@
 // What the inspector's form shows, what a save would send, and the save itself.
 
 import { changedFields, dateTimeInputValue, formatDueDate, statusLabels } from "../core.js";
+import { PRIORITY_NAMES } from "../model/server.js";
 
-export const PRIORITY_NAMES = Object.freeze(["Lowest", "Low", "Normal", "High", "Highest"]);
 export const BLANK_TITLE = "Give the task a title";
 
 function textOr(value, fallback = "") {

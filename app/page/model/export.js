@@ -1,5 +1,6 @@
 // A board as CSV text that a spreadsheet opens safely, and its file name.
 
+import { PRIORITY_NAMES } from "./server.js";
 import { statusLabel } from "./status.js";
 import { creatorOf, identityLabel, toActor } from "./identity.js";
 
@@ -8,8 +9,6 @@ export const CSV_COLUMNS = Object.freeze([
   "Percent complete", "Due", "Priority", "Flagged", "Notes", "Created by",
   "Created", "Updated by", "Updated", "Item id",
 ]);
-
-export const PRIORITY_NAMES = Object.freeze(["Lowest", "Low", "Normal", "High", "Highest"]);
 
 // A spreadsheet runs a cell that starts with one of these as a formula (or, for
 // the control characters, strips them and looks again), so such a cell is

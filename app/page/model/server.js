@@ -8,8 +8,11 @@ export const NOT_YET = "is not available on this server yet.";
 
 const pairs = (list) => Object.freeze(list.map(([value, label]) => Object.freeze({ value, label })));
 
+// A priority's name is its place in this list; an older server knows only the middle three.
+export const PRIORITY_NAMES = Object.freeze(["Lowest", "Low", "Normal", "High", "Highest"]);
+
 export const PRIORITY_CHOICES = Object.freeze({
-  current: pairs([[0, "Lowest"], [1, "Low"], [2, "Normal"], [3, "High"], [4, "Highest"]]),
+  current: pairs(PRIORITY_NAMES.map((label, value) => [value, label])),
   older: pairs([[1, "Low"], [2, "Normal"], [3, "High"]]),
 });
 
