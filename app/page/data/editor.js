@@ -1,7 +1,8 @@
 // What the inspector's form shows, what a save would send, and the save itself.
 
-import { changedFields, dateTimeInputValue, formatDueDate, statusLabels } from "../core.js";
+import { changedFields, dateTimeInputValue, formatDueDate } from "../core.js";
 import { PRIORITY_NAMES } from "../model/server.js";
+import { statusLabel } from "../model/status.js";
 
 export const BLANK_TITLE = "Give the task a title";
 
@@ -58,7 +59,7 @@ function priorityPhrase(priority) {
 }
 
 function statePhrase(item) {
-  const parts = [statusLabels[item.status] || statusLabels.todo];
+  const parts = [statusLabel(item.status)];
   if (item.percentComplete !== null && item.percentComplete !== undefined && item.percentComplete !== "") {
     parts.push(`${item.percentComplete}%`);
   }
