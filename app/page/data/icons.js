@@ -3,7 +3,7 @@
 // An SVG icon is only ever the source of an image element, never markup.
 
 import { paths } from "./api.js";
-import { isRouteMissing } from "./transport.js";
+import { isRouteMissing, messageOr } from "./transport.js";
 
 export const MAX_BYTES = 1048576;
 export const MAX_SVG_BYTES = 262144;
@@ -43,8 +43,6 @@ export function fileProblem(file) {
 }
 
 const codeOf = (error) => error?.data?.error?.code;
-const messageOr = (error, fallback) =>
-  (typeof error?.message === "string" && error.message.trim() ? error.message : fallback);
 
 const UPLOAD_SENTENCES = Object.freeze({
   iconFormat: "That file type is not supported. Use PNG, JPG, SVG, WebP, GIF or ICO.",

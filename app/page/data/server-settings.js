@@ -3,12 +3,10 @@
 // with a message, when the server refuses it.
 
 import { paths } from "./api.js";
+import { messageOr } from "./transport.js";
 
 const READ_FAILED = "The setting could not be read.";
 const SAVE_FAILED = "The setting could not be saved.";
-
-const messageOf = (error, fallback) =>
-  (typeof error?.message === "string" && error.message.trim() ? error.message : fallback);
 
 export function createServerSettings({ transport, features = null, onChange = () => {} } = {}) {
   const entry = { status: "idle", autoArchiveBoards: true, error: "" };
@@ -32,7 +30,7 @@ export function createServerSettings({ transport, features = null, onChange = ()
         entry.error = "";
       } else {
         entry.status = "error";
-        entry.error = messageOf(error, READ_FAILED);
+        entry.error = messageOr(error, READ_FAILED);
       }
     } finally {
       reading = false;
@@ -64,7 +62,7 @@ export function createServerSettings({ transport, features = null, onChange = ()
       entry.autoArchiveBoards = answer?.autoArchiveBoards !== false;
     } catch (error) {
       entry.autoArchiveBoards = before;
-      entry.error = messageOf(error, SAVE_FAILED);
+      entry.error = messageOr(error, SAVE_FAILED);
     }
     onChange();
   }

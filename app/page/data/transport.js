@@ -100,6 +100,11 @@ function messageOf(error) {
   return "";
 }
 
+// An error's own sentence, or the fallback when it has none worth showing.
+export function messageOr(error, fallback) {
+  return typeof error?.message === "string" && error.message.trim() ? error.message : fallback;
+}
+
 export function isRouteMissing(error) {
   if (!error || error.status !== 404) return false;
   const data = error.data;
