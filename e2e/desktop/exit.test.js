@@ -5,7 +5,7 @@ import { spawn } from "node:child_process";
 import { mkdtempSync, writeFileSync, readFileSync, existsSync, chmodSync, rmSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
-import { DesktopSession, PAGE_ORIGIN, binaryPath, waitFor } from "./support/desktop-session.js";
+import { DesktopSession, binaryPath, waitFor } from "./support/desktop-session.js";
 
 // Starts the program through a wrapper that keeps what it wrote and its exit status where the
 // test can read them (the driver starts the browser itself), runs `before` in the page, then
@@ -20,9 +20,7 @@ async function closeAndCollect(before) {
   chmodSync(wrapper, 0o755);
   const session = await DesktopSession.start({ browser: wrapper });
   try {
-    await waitFor(async () => ((await session.url()).startsWith(PAGE_ORIGIN) ? true : undefined), {
-      what: "the page to load",
-    });
+    await session.pageShown();
     if (before) await before(session);
     await session.executeAsync(
       `const done = arguments[arguments.length - 1];

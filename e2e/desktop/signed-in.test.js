@@ -4,7 +4,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, rmSync, statSync, readFileSync } from "node:fs";
-import { DesktopSession, PAGE_ORIGIN, waitFor } from "./support/desktop-session.js";
+import { DesktopSession } from "./support/desktop-session.js";
 import { startSuiteServer } from "../support/suite-server.js";
 import {
   answerConsent,
@@ -31,9 +31,7 @@ before(async () => {
   config = configFor(server.url);
   handWritten = { accountSite: server.url, pellamApiBase: `${server.url}/api` };
   session = await DesktopSession.start({ env: { XDG_CONFIG_HOME: config.home } });
-  await waitFor(async () => ((await session.url()).startsWith(PAGE_ORIGIN) ? true : undefined), {
-    what: "the page to load",
-  });
+  await session.pageShown();
 });
 
 after(async () => {

@@ -2,14 +2,12 @@
 // so the work area is the whole screen and the window has no frame.
 import { test } from "node:test";
 import assert from "node:assert/strict";
-import { DesktopSession, PAGE_ORIGIN, waitFor } from "./support/desktop-session.js";
+import { DesktopSession } from "./support/desktop-session.js";
 
 test("a window larger than the screen is shrunk to fit and placed at the origin", async () => {
   const session = await DesktopSession.start({ screen: "1366x728x24" });
   try {
-    await waitFor(async () => ((await session.url()).startsWith(PAGE_ORIGIN) ? true : undefined), {
-      what: "the page to load",
-    });
+    await session.pageShown();
     const placed = await session.executeAsync(
       `const done = arguments[arguments.length - 1];
        const w = __DESKTOP__.window;

@@ -8,9 +8,7 @@ let session;
 
 before(async () => {
   session = await DesktopSession.start();
-  await waitFor(async () => ((await session.url()).startsWith(PAGE_ORIGIN) ? true : undefined), {
-    what: "the page to load",
-  });
+  await session.pageShown();
 });
 
 after(async () => {

@@ -146,6 +146,13 @@ export class DesktopSession {
     return this.command("GET", "/url");
   }
 
+  // Waits until the window shows a page from the host's own origin.
+  pageShown() {
+    return waitFor(async () => ((await this.url()).startsWith(PAGE_ORIGIN) ? true : undefined), {
+      what: "the page to load",
+    });
+  }
+
   navigate(url) {
     return this.command("POST", "/url", { url });
   }
