@@ -3,9 +3,9 @@
 #include <curl/curl.h>
 
 #include <memory>
-#include <mutex>
 
 #include "components/signin/src/destination.h"
+#include "components/signin/src/http_library.h"
 #include "components/signin/src/settings.h"
 
 namespace signin {
@@ -23,13 +23,6 @@ struct HeaderListDeleter {
 using CurlHandle = std::unique_ptr<CURL, CurlDeleter>;
 using HeaderList = std::unique_ptr<curl_slist, HeaderListDeleter>;
 
-// libcurl's global set-up (which also chooses the TLS back end) is not thread-safe; do it
-// once, before the first handle, from whichever thread gets there first.
-void install_tls_provider() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 std::size_t collect(char* data, std::size_t size, std::size_t count, void* target) {
   static_cast<std::string*>(target)->append(data, size * count);
   return size * count;
@@ -38,7 +31,7 @@ std::size_t collect(char* data, std::size_t size, std::size_t count, void* targe
 // A fresh handle per call: certificates checked against the system's store (libcurl's
 // default bundle), no redirects followed (a redirect must not carry the token elsewhere).
 Result<CurlHandle> client(std::chrono::milliseconds limit) {
-  install_tls_provider();
+  install_http_library();
   CurlHandle handle(curl_easy_init());
   if (!handle) return Failure{"Could not start a connection: the HTTP client could not be created."};
   CURL* h = handle.get();

@@ -10,6 +10,7 @@
 
 #include "app/host/src/relay/etag.h"
 #include "app/host/src/relay/url.h"
+#include "components/signin/src/http_library.h"
 
 namespace host::relay {
 
@@ -134,13 +135,8 @@ HttpFailure failure(bool reading_body, const std::string& url, std::string_view 
 
 }  // namespace
 
-void install_http_library() {
-  static std::once_flag once;
-  std::call_once(once, [] { curl_global_init(CURL_GLOBAL_DEFAULT); });
-}
-
 HttpOutcome exchange(const HttpRequest& request) {
-  install_http_library();
+  signin::install_http_library();
   const auto deadline = std::chrono::steady_clock::now() + request.total_limit;
   Lease lease;
   if (!lease.handle) return failure(false, request.url, "the HTTP client could not be started");

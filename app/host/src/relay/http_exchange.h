@@ -33,9 +33,6 @@ struct HttpFailure {
 
 using HttpOutcome = std::variant<HttpAnswer, HttpFailure>;
 
-// The first call prepares the client library for the process; later calls do nothing.
-void install_http_library();
-
 HttpOutcome exchange(const HttpRequest& request);
 
 }  // namespace host::relay

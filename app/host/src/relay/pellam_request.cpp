@@ -47,8 +47,6 @@ RelayOutcome pellam_request_with(const nlohmann::json& settings, const RelayCall
     return refuse(kMethodNotSent);
   }
 
-  install_http_library();
-
   const auto base_setting = settings.find("pellamApiBase");
   const std::optional<std::string> base =
       api_base(base_setting == settings.end() ? nlohmann::json(nullptr) : *base_setting);
