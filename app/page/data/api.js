@@ -96,26 +96,6 @@ export const ERROR_CODES = Object.freeze({
   iconInUse: "iconInUse",
 });
 
-// The field groups an item edit names in `expectedVersions` and `conflictingGroups`.
-export const FIELD_GROUPS = Object.freeze([
-  "title", "description", "state", "flag", "priority", "dueDate", "icon", "lifecycle",
-]);
-
-// Which field group each editable item field belongs to.
-export const FIELD_GROUP_OF = Object.freeze({
-  titleMarkdown: "title",
-  descriptionMarkdown: "description",
-  status: "state",
-  statusReason: "state",
-  percentComplete: "state",
-  flagged: "flag",
-  priority: "priority",
-  dueAt: "dueDate",
-  icon: "icon",
-  iconId: "icon",
-  iconName: "icon",
-});
-
 export const ACTIVITY_ACTIONS = Object.freeze([
   "created", "title", "description", "status", "reason", "percent", "mode", "flag", "priority",
   "due", "icon", "moved", "linked", "unlinked", "deleted", "archived", "updated",

@@ -3,7 +3,7 @@
 // an offline worker keeps the page's own files.
 
 import { cookieValue, decodeCookieValue } from "../core.js";
-import { SESSION_PATH } from "../data/api.js";
+import { DEFAULT_SIGN_OUT_CSRF_COOKIE, SESSION_PATH } from "../data/api.js";
 import { DEFAULT_BASE } from "../data/router.js";
 import { pageEvents } from "./page-events.js";
 
@@ -125,7 +125,7 @@ function goTo(win, address) {
 // script request would not follow.
 export function signOutForm(win, session) {
   const answer = session || {};
-  const cookieName = answer.signOutCsrfCookie || "csrftoken";
+  const cookieName = answer.signOutCsrfCookie || DEFAULT_SIGN_OUT_CSRF_COOKIE;
   const doc = win.document;
   let cookieText = "";
   try {
