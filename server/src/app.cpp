@@ -146,15 +146,16 @@ std::optional<Caller> authenticate(App& app, const httplib::Request& req) {
     if (!id) return std::nullopt;
     auto acct = account_by_id(app, *id);
     if (!acct) return std::nullopt;
-    return Caller{*acct, {}, false};
+    return Caller{*acct, {}, false, {}};
   }
   const std::string session = cookie_value(req, "sessionid");
   if (session.empty()) return std::nullopt;
-  auto id = app.db.scalar("SELECT account_id FROM sessions WHERE token_hash = ?", sha256_hex(session));
-  if (!id) return std::nullopt;
-  auto acct = account_by_id(app, *id);
+  auto s = app.db.prepare("SELECT account_id, csrf FROM sessions WHERE token_hash = ?");
+  s.args(sha256_hex(session));
+  if (!s.step()) return std::nullopt;
+  auto acct = account_by_id(app, s.i64(0));
   if (!acct) return std::nullopt;
-  return Caller{*acct, {}, true};
+  return Caller{*acct, {}, true, s.text(1)};
 }
 
 void api_route(httplib::Server& server, App& app, const std::string& method,
@@ -171,9 +172,7 @@ void api_route(httplib::Server& server, App& app, const std::string& method,
         throw ApiError(401, json{{"detail", "Authentication credentials were not provided."}});
       if (who->by_session && unsafe_method(req.method)) {
         const std::string header = req.get_header_value("X-CSRFToken");
-        auto csrf = app.db.prepare("SELECT csrf FROM sessions WHERE token_hash = ?");
-        csrf.args(sha256_hex(cookie_value(req, "sessionid")));
-        if (header.empty() || !csrf.step() || csrf.text(0) != header)
+        if (header.empty() || who->csrf != header)
           throw forbidden("CSRF Failed: CSRF token missing or incorrect.");
       }
       const std::string actor = trim(req.get_header_value("X-Pellam-Actor"));

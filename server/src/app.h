@@ -37,6 +37,7 @@ struct Caller {
   Account account;
   std::string override_name;  // the display name an agent works under, from X-Pellam-Actor
   bool by_session = false;
+  std::string csrf;  // the web session's token, read with the session; empty for a device
 };
 
 // A refusal with its status and JSON body; thrown anywhere below a route and answered as is.

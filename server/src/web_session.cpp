@@ -105,15 +105,12 @@ void account_page(App& app, const httplib::Request& req, httplib::Response& res)
     res.set_redirect("/login/?next=%2Faccount%2F", 302);
     return;
   }
-  auto s = app.db.prepare("SELECT csrf FROM sessions WHERE token_hash = ?");
-  s.args(sha256_hex(cookie_value(req, "sessionid")));
-  s.step();
   send_page(res, 200, "Your EvrinOffice account",
             "<h1>Your EvrinOffice account</h1><p>Signed in as <strong>" + html_escape(who->account.name) +
                 "</strong> (" + html_escape(who->account.username) + ")</p><p>" +
                 html_escape(who->account.email) +
                 "</p><form method=\"post\" action=\"/logout/\"><input type=\"hidden\" "
-                "name=\"csrfmiddlewaretoken\" value=\"" + html_escape(s.text(0)) +
+                "name=\"csrfmiddlewaretoken\" value=\"" + html_escape(who->csrf) +
                 "\"><input type=\"hidden\" name=\"next\" value=\"/pellam/\"><div class=\"actions\">"
                 "<a href=\"/pellam/\">Open Pellam</a><button type=\"submit\">Sign out</button></div></form>");
 }
