@@ -41,20 +41,17 @@ void mark_updated_by(App& app, std::int64_t item_id, const Caller* who,
     actor = who->account.id;
     override_name = who->override_name;
   }
-  app.db.run(
-      "UPDATE items SET revision = revision + 1, updated_at = ?, updated_by_id = ?, "
-      "updated_by_override = ? WHERE id = ?",
-      now_ms(), actor, override_name, item_id);
-  for (const std::string& g : groups) {
-    // Column names come from this fixed list, never from a request.
-    static const std::map<std::string, const char*> column = {
-        {"title", "v_title"}, {"description", "v_description"}, {"state", "v_state"},
-        {"flag", "v_flag"},   {"priority", "v_priority"},       {"dueDate", "v_due"},
-        {"icon", "v_icon"},   {"lifecycle", "v_lifecycle"}};
-    const std::string sql =
-        std::string("UPDATE items SET ") + column.at(g) + " = " + column.at(g) + " + 1 WHERE id = ?";
-    app.db.run(sql.c_str(), item_id);
-  }
+  // Column names come from this fixed list, never from a request.
+  static const std::map<std::string, const char*> column = {
+      {"title", "v_title"}, {"description", "v_description"}, {"state", "v_state"},
+      {"flag", "v_flag"},   {"priority", "v_priority"},       {"dueDate", "v_due"},
+      {"icon", "v_icon"},   {"lifecycle", "v_lifecycle"}};
+  std::string sql = "UPDATE items SET revision = revision + 1, updated_at = ?, updated_by_id = ?, "
+                    "updated_by_override = ?";
+  for (const std::string& g : groups)
+    sql += std::string(", ") + column.at(g) + " = " + column.at(g) + " + 1";
+  sql += " WHERE id = ?";
+  app.db.run(sql.c_str(), now_ms(), actor, override_name, item_id);
 }
 
 void mark_updated(Call& call, std::int64_t item_id, const std::vector<std::string>& groups) {
