@@ -2,6 +2,7 @@
 #include <sys/stat.h>
 
 #include "app/host/src/commands/command_table.h"
+#include "app/host/tests/support/command_call.h"
 #include "app/host/tests/support/scratch_config_home.h"
 
 namespace {
@@ -15,12 +16,8 @@ host::Outcome call(const char* name, const json& args) {
     host::add_settings_commands(t);
     return t;
   }();
-  const host::Command* command = table.find(name);
-  if (!command) return host::Outcome::refuse("no such command");
-  auto converted = host::CommandTable::convert(*command, args);
-  if (auto* refusal = std::get_if<std::string>(&converted)) return host::Outcome::refuse(*refusal);
   host::HostState state;
-  return command->handler(std::get<host::Args>(converted), state);
+  return host_test::call_command(table, name, args, state);
 }
 
 TEST(SettingsCommands, AreAnsweredAtOnceWithTheirArgumentKinds) {

@@ -7,6 +7,7 @@
 #include <future>
 
 #include "app/host/src/commands/command_table.h"
+#include "app/host/tests/support/command_call.h"
 #include "components/signin/src/pending_sign_in.h"
 
 namespace {
@@ -22,11 +23,7 @@ class SignInCommands : public ::testing::Test {
   ~SignInCommands() override { call("cancel_sign_in"); }
 
   host::Outcome call(const char* name, const json& args = json::object()) {
-    const host::Command* command = table_.find(name);
-    if (!command) return host::Outcome::refuse("no such command");
-    auto converted = host::CommandTable::convert(*command, args);
-    if (auto* refusal = std::get_if<std::string>(&converted)) return host::Outcome::refuse(*refusal);
-    return command->handler(std::get<host::Args>(converted), state_);
+    return host_test::call_command(table_, name, args, state_);
   }
 
   host::CommandTable table_;
