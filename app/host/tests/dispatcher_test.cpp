@@ -4,51 +4,19 @@
 
 #include <algorithm>
 #include <atomic>
-#include <deque>
 #include <future>
 #include <mutex>
 #include <optional>
 #include <thread>
+
+#include "app/host/tests/support/main_queue.h"
 
 namespace host {
 namespace {
 
 using namespace std::chrono_literals;
 
-// Stands in for the main loop: posted tasks queue up until the test drains them on its own
-// thread, which plays the main thread.
-class MainQueue {
- public:
-  PostToMain poster() {
-    return [this](Task task) {
-      std::lock_guard lock(mutex_);
-      tasks_.push_back(std::move(task));
-      ready_.notify_all();
-    };
-  }
-  // Runs queued tasks on the calling thread until `done` holds or the time is up.
-  bool drain_until(const std::function<bool()>& done, std::chrono::milliseconds limit = 10s) {
-    auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-      std::unique_lock lock(mutex_);
-      if (!ready_.wait_until(lock, deadline, [&] { return !tasks_.empty(); })) return done();
-      Task task = std::move(tasks_.front());
-      tasks_.pop_front();
-      lock.unlock();
-      task();
-    }
-    return true;
-  }
-  std::size_t queued() {
-    std::lock_guard lock(mutex_);
-    return tasks_.size();
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<Task> tasks_;
-};
+using host_test::MainQueue;
 
 struct Heard {
   std::thread::id thread;

@@ -4,13 +4,13 @@
 
 #include <chrono>
 #include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <vector>
 
 #include "app/host/src/commands/command_table.h"
 #include "app/host/src/commands/dispatcher.h"
 #include "app/host/tests/support/loopback_http_server.h"
+#include "app/host/tests/support/main_queue.h"
 #include "app/host/tests/support/scratch_config_home.h"
 
 namespace host {
@@ -20,34 +20,7 @@ using host_test::HttpReply;
 using host_test::HttpRequestSeen;
 using namespace std::chrono_literals;
 
-// Plays the window's main loop: answers are posted here and run when the test drains them.
-class MainLoop {
- public:
-  PostToMain poster() {
-    return [this](Task task) {
-      std::lock_guard lock(mutex_);
-      tasks_.push_back(std::move(task));
-      ready_.notify_all();
-    };
-  }
-  bool run_until(const std::function<bool()>& done, std::chrono::milliseconds limit) {
-    const auto deadline = std::chrono::steady_clock::now() + limit;
-    while (!done()) {
-      std::unique_lock lock(mutex_);
-      if (!ready_.wait_until(lock, deadline, [&] { return !tasks_.empty(); })) return done();
-      Task task = std::move(tasks_.front());
-      tasks_.pop_front();
-      lock.unlock();
-      task();
-    }
-    return true;
-  }
-
- private:
-  std::mutex mutex_;
-  std::condition_variable ready_;
-  std::deque<Task> tasks_;
-};
+using MainLoop = host_test::MainQueue;
 
 // Holds every request until `count` of them are in at the same time (or gives up after ten
 // seconds and answers 503), so calls that queued behind each other cannot pass.
@@ -95,14 +68,14 @@ TEST(RelayConcurrency, TwentySlowCallsRunTogetherWhileAtOnceCommandsAreAnswered)
   std::optional<Outcome> tag;
   ASSERT_EQ(dispatcher.dispatch("pellam_cache_tag", json::object(), {}, [&](Outcome o) { tag = o; }),
             Dispatched::answered);
-  ASSERT_TRUE(main_loop.run_until([&] { return tag.has_value(); }, 5s));
+  ASSERT_TRUE(main_loop.drain_until([&] { return tag.has_value(); }, 5s));
   EXPECT_TRUE(tag->ok());
   EXPECT_EQ(tag->value().get<std::string>().size(), 64u);
   // The server holds every request for a second, so none can have been answered yet.
   EXPECT_TRUE(answers.empty());
   EXPECT_GT(dispatcher.in_flight(), 0u);
 
-  ASSERT_TRUE(main_loop.run_until([&] { return answers.size() == kCalls; }, 30s));
+  ASSERT_TRUE(main_loop.drain_until([&] { return answers.size() == kCalls; }, 30s));
   const auto elapsed = std::chrono::steady_clock::now() - started;
   for (const Outcome& answer : answers) {
     ASSERT_TRUE(answer.ok()) << answer.refusal();
