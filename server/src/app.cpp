@@ -200,7 +200,6 @@ void api_route(httplib::Server& server, App& app, const std::string& method,
 
 void body_route(httplib::Server& server, const std::string& method, const std::string& pattern,
                 httplib::Server::Handler handler) {
-  constexpr std::size_t MAX_BODY = 8 * 1024 * 1024;
   auto reading = [handler](const httplib::Request& req, httplib::Response& res,
                            const httplib::ContentReader& read) {
     httplib::Request full = req;
@@ -209,7 +208,7 @@ void body_route(httplib::Server& server, const std::string& method, const std::s
     bool too_large = false;
     if (has_body)
       read([&](const char* data, std::size_t n) {
-        if (full.body.size() + n > MAX_BODY) {
+        if (full.body.size() + n > MAX_BODY_BYTES) {
           too_large = true;
           return false;
         }

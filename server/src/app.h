@@ -85,6 +85,9 @@ using ApiHandler = std::function<void(Call&)>;
 void api_route(httplib::Server& server, App& app, const std::string& method,
                const std::string& pattern, const std::string& feature, ApiHandler handler);
 
+// The largest request body taken; the server's own limit and body_route's must agree.
+constexpr std::size_t MAX_BODY_BYTES = 8 * 1024 * 1024;
+
 // Registers a handler for a method that may carry a body. A request with neither a length nor
 // chunks has no body (HTTP/1.1), which cpp-httplib would otherwise refuse with 400.
 void body_route(httplib::Server& server, const std::string& method, const std::string& pattern,

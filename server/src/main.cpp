@@ -80,7 +80,7 @@ int main(int argc, char** argv) {
     suite::App app(opt);
     suite::seed(app, opt.demo);
     httplib::Server server;
-    server.set_payload_max_length(8 * 1024 * 1024);
+    server.set_payload_max_length(suite::MAX_BODY_BYTES);
     // Each open connection holds a worker while it idles between requests, and a browser
     // plus a test runner can keep more open than the default pool of eight.
     server.new_task_queue = [] { return new httplib::ThreadPool(32); };
