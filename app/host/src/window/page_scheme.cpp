@@ -2,7 +2,6 @@
 
 #include <libsoup/soup.h>
 
-#include <cstring>
 #include <string>
 
 #include "app/host/src/window/glib_ptr.h"
@@ -18,10 +17,13 @@ void fail(WebKitURISchemeRequest* request, const char* message) {
 }
 
 void answer(WebKitURISchemeRequest* request, PageAnswer page) {
-  gsize size = page.bytes.size();
-  gpointer data = g_malloc(size ? size : 1);
-  if (size) memcpy(data, page.bytes.data(), size);
-  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_data(data, size, g_free));
+  // The stream takes the decompressed bytes themselves rather than a copy of them.
+  auto* owned = new std::string(std::move(page.bytes));
+  const gsize size = owned->size();
+  GBytes* bytes = g_bytes_new_with_free_func(
+      owned->data(), size, [](gpointer data) { delete static_cast<std::string*>(data); }, owned);
+  GObjectPtr<GInputStream> stream(g_memory_input_stream_new_from_bytes(bytes));
+  g_bytes_unref(bytes);
   GObjectPtr<WebKitURISchemeResponse> response(
       webkit_uri_scheme_response_new(stream.get(), static_cast<gint64>(size)));
   webkit_uri_scheme_response_set_status(response.get(), 200, nullptr);
