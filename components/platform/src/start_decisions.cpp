@@ -7,6 +7,8 @@
 #include <cstdlib>
 #include <limits>
 
+#include "components/text/src/text_bytes.h"
+
 namespace platform {
 namespace {
 
@@ -15,14 +17,6 @@ std::string valid_or_empty(const std::optional<std::string>& value) {
     return {};
   }
   return *value;
-}
-
-std::string_view trim(std::string_view s) {
-  const char* space = " \t\n\r\f\v";
-  auto first = s.find_first_not_of(space);
-  if (first == std::string_view::npos) return {};
-  auto last = s.find_last_not_of(space);
-  return s.substr(first, last - first + 1);
 }
 
 std::uint32_t less(std::uint32_t a, std::uint32_t b) { return a > b ? a - b : 0; }
@@ -50,7 +44,7 @@ std::optional<std::string> process_env(const char* name) {
 bool keeps_wayland(std::string_view desktop) {
   while (true) {
     auto colon = desktop.find(':');
-    std::string entry(trim(desktop.substr(0, colon)));
+    std::string entry(text::trim_ascii_space(desktop.substr(0, colon)));
     for (char& c : entry) {
       if (c >= 'a' && c <= 'z') c = static_cast<char>(c - 'a' + 'A');
     }
@@ -82,7 +76,7 @@ void prefer_server_side_decorations() {
 bool native_wayland(const EnvLookup& lookup) {
   std::string backend = valid_or_empty(lookup("GDK_BACKEND"));
   std::string_view first = std::string_view(backend).substr(0, backend.find(','));
-  if (trim(first) == "x11") return false;
+  if (text::trim_ascii_space(first) == "x11") return false;
   return !valid_or_empty(lookup("WAYLAND_DISPLAY")).empty();
 }
 

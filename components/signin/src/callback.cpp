@@ -6,12 +6,6 @@
 
 namespace signin {
 
-namespace {
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-}  // namespace
-
 std::string decode_query_value(std::string_view value) {
   // A "+" turned into a space first cannot form an escape, and a "%2B" still decodes to "+".
   std::string spaced(value);
@@ -26,9 +20,9 @@ Callback parse_request_line(std::string_view line) {
   std::vector<std::string_view> pieces;
   std::size_t i = 0;
   while (i < line.size() && pieces.size() < 2) {
-    while (i < line.size() && is_space(line[i])) ++i;
+    while (i < line.size() && text::is_ascii_space(line[i])) ++i;
     std::size_t start = i;
-    while (i < line.size() && !is_space(line[i])) ++i;
+    while (i < line.size() && !text::is_ascii_space(line[i])) ++i;
     if (i > start) pieces.push_back(line.substr(start, i - start));
   }
   Callback callback;

@@ -2,17 +2,11 @@
 
 #include <cstdint>
 
+#include "components/text/src/text_bytes.h"
+
 namespace signin {
 
 namespace {
-
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
-
-std::string_view trim(std::string_view text) {
-  while (!text.empty() && is_space(text.front())) text.remove_prefix(1);
-  while (!text.empty() && is_space(text.back())) text.remove_suffix(1);
-  return text;
-}
 
 // What follows the scheme up to the first "/", "?" or "#", when it could name a host; a
 // user part ("@") or a backslash could make a parser see another host than this check does.
@@ -23,7 +17,9 @@ std::optional<std::string_view> authority_after(std::string_view address, std::s
   if (authority.empty()) return std::nullopt;
   for (char c : authority) {
     const auto byte = static_cast<std::uint8_t>(c);
-    if (c == '@' || c == '\\' || is_space(c) || byte < 0x20 || byte == 0x7F) return std::nullopt;
+    if (c == '@' || c == '\\' || text::is_ascii_space(c) || byte < 0x20 || byte == 0x7F) {
+      return std::nullopt;
+    }
   }
   return authority;
 }
@@ -42,7 +38,7 @@ std::string suite_site() { return EVRIN_SUITE_SITE; }
 std::string suite_host() { return EVRIN_SUITE_HOST; }
 
 bool token_destination_allowed(std::string_view address) {
-  address = trim(address);
+  address = text::trim_ascii_space(address);
   if (authority_after(address, "https://")) return true;
   std::optional<std::string_view> authority = authority_after(address, "http://");
   if (!authority) return false;
@@ -60,7 +56,7 @@ bool token_destination_allowed(std::string_view address) {
 }
 
 Result<std::string> account_site_from(const std::optional<std::string>& configured) {
-  std::string_view site = configured ? trim(*configured) : std::string_view();
+  std::string_view site = configured ? text::trim_ascii_space(*configured) : std::string_view();
   while (!site.empty() && site.back() == '/') site.remove_suffix(1);
   std::string base = site.empty() ? suite_site() : std::string(site);
   if (!token_destination_allowed(base)) return Failure{std::string(kNotSecure)};

@@ -17,6 +17,11 @@ bool is_utf8(std::string_view bytes);
 // WHATWG decoder (and most others) do it.
 std::string utf8_lossy(std::string_view bytes);
 
+// The ASCII white space of C's isspace in the "C" locale: space, tab, line feed, vertical
+// tab, form feed and carriage return.
+bool is_ascii_space(char c);
+std::string_view trim_ascii_space(std::string_view text);
+
 // True when the UTF-8 text holds a C0 control, DEL, or a C1 control (U+0080 to U+009F).
 bool has_control_character(std::string_view utf8);
 
