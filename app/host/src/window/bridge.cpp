@@ -122,10 +122,14 @@ void Bridge::emit(const char* kind, const json& payload) {
 gboolean Bridge::on_configure(GtkWidget*, GdkEvent*, gpointer self) {
   auto* bridge = static_cast<Bridge*>(self);
   // The web view's allocation follows the configure; read the size once it has settled.
+  // A drag-resize sends configures in bursts, and the one queued check reads the latest size.
+  if (bridge->size_check_queued_) return FALSE;
+  bridge->size_check_queued_ = true;
   g_idle_add_full(
       G_PRIORITY_LOW,
       [](gpointer data) -> gboolean {
         auto* b = static_cast<Bridge*>(data);
+        b->size_check_queued_ = false;
         json size = b->operations_.inner_size();
         if (size != b->last_size_) {
           b->last_size_ = size;

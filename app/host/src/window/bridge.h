@@ -37,6 +37,7 @@ class Bridge {
   Dispatcher dispatcher_;
   WindowOperations operations_;
   json last_size_;
+  bool size_check_queued_ = false;  // one idle check serves a whole burst of configures
 };
 
 // Hands a task to the main loop from any thread.
