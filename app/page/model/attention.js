@@ -27,25 +27,43 @@ export function recencyMap(items) {
   }
   const map = new Map();
   const visiting = new Set();
-  const visit = (item) => {
-    const id = String(item.itemId);
-    if (map.has(item.itemId)) return map.get(item.itemId);
-    let at = hasTime(item.updatedAt) ? item.updatedAt : hasTime(item.createdAt) ? item.createdAt : null;
-    let by = item.updatedBy ?? null;
-    // A parent cycle in a malformed answer would otherwise recurse without end.
-    visiting.add(id);
-    for (const child of children.get(id) || []) {
-      if (visiting.has(String(child.itemId))) continue;
-      const entry = visit(child);
-      if (entry.at !== null && (at === null || timeOf(entry.at) > timeOf(at))) {
-        at = entry.at;
-        by = entry.by;
-      }
+  const own = (item) => ({
+    at: hasTime(item.updatedAt) ? item.updatedAt : hasTime(item.createdAt) ? item.createdAt : null,
+    by: item.updatedBy ?? null,
+  });
+  const climb = (frame, entry) => {
+    if (entry.at !== null && (frame.at === null || timeOf(entry.at) > timeOf(frame.at))) {
+      frame.at = entry.at;
+      frame.by = entry.by;
     }
-    visiting.delete(id);
-    const entry = { at, by };
-    map.set(item.itemId, entry);
-    return entry;
+  };
+  // Depth first with an explicit stack: the server accepts subtask chains of any depth, and
+  // recursion would overflow the call stack a few thousand levels down.
+  const visit = (start) => {
+    if (map.has(start.itemId)) return;
+    const enter = (item) => {
+      const id = String(item.itemId);
+      visiting.add(id);
+      return { item, id, ...own(item), kids: children.get(id) || [], next: 0 };
+    };
+    const stack = [enter(start)];
+    while (stack.length) {
+      const frame = stack[stack.length - 1];
+      if (frame.next < frame.kids.length) {
+        const child = frame.kids[frame.next];
+        frame.next += 1;
+        // A parent cycle in a malformed answer would otherwise be walked without end.
+        if (visiting.has(String(child.itemId))) continue;
+        if (map.has(child.itemId)) climb(frame, map.get(child.itemId));
+        else stack.push(enter(child));
+        continue;
+      }
+      stack.pop();
+      visiting.delete(frame.id);
+      const entry = { at: frame.at, by: frame.by };
+      map.set(frame.item.itemId, entry);
+      if (stack.length) climb(stack[stack.length - 1], entry);
+    }
   };
   for (const item of list) if (parentKey(item) === null) visit(item);
   for (const item of list) if (!map.has(item.itemId)) visit(item);

@@ -40,16 +40,23 @@ export function parentOptions(items, categoryId) {
   }
   const options = [];
   const seen = new Set();
-  const walk = (parent, depth) => {
-    for (const item of byParent.get(parent) || []) {
-      const id = String(item.itemId);
-      if (seen.has(id)) continue;
-      seen.add(id);
-      if (canBeParent(item)) options.push({ item, depth });
-      walk(id, depth + 1);
+  // Depth first with an explicit stack of sibling lists: subtask chains can be deeper than the
+  // call stack.
+  const stack = [{ list: byParent.get(null) || [], next: 0, depth: 0 }];
+  while (stack.length) {
+    const level = stack[stack.length - 1];
+    if (level.next >= level.list.length) {
+      stack.pop();
+      continue;
     }
-  };
-  walk(null, 0);
+    const item = level.list[level.next];
+    level.next += 1;
+    const id = String(item.itemId);
+    if (seen.has(id)) continue;
+    seen.add(id);
+    if (canBeParent(item)) options.push({ item, depth: level.depth });
+    stack.push({ list: byParent.get(id) || [], next: 0, depth: level.depth + 1 });
+  }
   return options;
 }
 

@@ -38,25 +38,50 @@ function fullTrees(items) {
     if (!children.has(parent)) children.set(parent, []);
     children.get(parent).push(item);
   }
+  // Built with an explicit stack rather than by recursion: the server accepts subtask chains of
+  // any depth, and a few thousand levels would overflow the call stack.
   const placed = new Set();
-  const build = (item, depth) => {
+  const makeNode = (item, depth) => {
     placed.add(String(item.itemId));
-    const kids = byWorkState(children.get(String(item.itemId)) || [])
-      .filter((child) => !placed.has(String(child.itemId)))
-      .map((child) => build(child, depth + 1));
-    return { item, depth, children: kids };
+    return { item, depth, children: [] };
   };
-  return byWorkState(roots).map((item) => build(item, 0));
+  const top = byWorkState(roots).map((item) => makeNode(item, 0));
+  const stack = [...top].reverse();
+  while (stack.length) {
+    const node = stack.pop();
+    // Each item has one parent, so it is reached once; the check only guards malformed answers.
+    const kids = byWorkState(children.get(String(node.item.itemId)) || [])
+      .filter((child) => !placed.has(String(child.itemId)));
+    node.children = kids.map((child) => makeNode(child, node.depth + 1));
+    for (let i = node.children.length - 1; i >= 0; i -= 1) stack.push(node.children[i]);
+  }
+  return top;
+}
+
+// Every node of the trees, each before its children.
+function preorder(nodes) {
+  const order = [];
+  const stack = [...nodes].reverse();
+  while (stack.length) {
+    const node = stack.pop();
+    order.push(node);
+    for (let i = node.children.length - 1; i >= 0; i -= 1) stack.push(node.children[i]);
+  }
+  return order;
 }
 
 function prune(nodes) {
-  const kept = [];
-  for (const node of nodes) {
-    const children = prune(node.children);
+  // Children are settled before their parents, so a closed parent knows whether anything
+  // open is left beneath it.
+  const kept = new Map();
+  const order = preorder(nodes);
+  for (let i = order.length - 1; i >= 0; i -= 1) {
+    const node = order[i];
+    const children = node.children.filter((child) => kept.has(child)).map((child) => kept.get(child));
     if (closed(node.item) && children.length === 0) continue;
-    kept.push({ ...node, children });
+    kept.set(node, { ...node, children });
   }
-  return kept;
+  return nodes.filter((node) => kept.has(node)).map((node) => kept.get(node));
 }
 
 function byCategory(roots) {
@@ -75,9 +100,7 @@ export function buildTrees(items, { showCompleted = true } = {}) {
 }
 
 function countTasks(nodes) {
-  let count = 0;
-  for (const node of nodes) count += (isNote(node.item) ? 0 : 1) + countTasks(node.children);
-  return count;
+  return preorder(nodes).filter((node) => !isNote(node.item)).length;
 }
 
 export function workModel(categories, items, { now, showCompleted = true } = {}) {
@@ -105,10 +128,7 @@ export function workModel(categories, items, { now, showCompleted = true } = {})
 }
 
 function contains(nodes, itemId) {
-  for (const node of nodes) {
-    if (String(node.item.itemId) === itemId || contains(node.children, itemId)) return true;
-  }
-  return false;
+  return preorder(nodes).some((node) => String(node.item.itemId) === itemId);
 }
 
 export function hiddenByFilter(items, itemId) {

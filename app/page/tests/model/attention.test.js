@@ -144,3 +144,21 @@ test("attentionDetail", () => {
   ];
   for (const [entry, expected] of cases) assert.equal(attentionDetail(entry, now), expected, entry.kind);
 });
+
+test("recency climbs a 10,000-deep chain of subtasks", () => {
+  const depth = 10000;
+  // The deepest subtask is the newest change; every ancestor is older than the one below it.
+  const chain = Array.from({ length: depth }, (_, i) => task(`t${i}`, {
+    parentId: i ? `t${i - 1}` : null,
+    updatedAt: ago(depth - i + 100),
+    updatedBy: { account: `A${i}` },
+  }));
+  chain[depth - 1].updatedAt = ago(1);
+  const map = recencyMap(chain);
+  assert.equal(map.size, depth);
+  for (const id of ["t0", "t5000", `t${depth - 1}`]) {
+    assert.deepEqual(map.get(id), { at: ago(1), by: { account: `A${depth - 1}` } }, id);
+  }
+  // The stale rule reads the climbed time, so the old root is not stale.
+  assert.equal(isStale(chain[0], map, NOW), false);
+});

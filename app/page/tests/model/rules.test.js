@@ -73,3 +73,13 @@ test("canManage", () => {
     assert.equal(canManage(item, account, board), expected, JSON.stringify([item, account, board]));
   }
 });
+
+test("parentOptions and descendantCount over a 10,000-deep chain", () => {
+  const depth = 10000;
+  const chain = Array.from({ length: depth }, (_, i) => task(`t${i}`, { parentId: i ? `t${i - 1}` : null }));
+  const options = parentOptions(chain, "c1");
+  assert.equal(options.length, depth);
+  assert.deepEqual([options[0].depth, options[depth - 1].depth], [0, depth - 1]);
+  assert.equal(options[depth - 1].item.itemId, `t${depth - 1}`);
+  assert.equal(descendantCount(chain, "t0"), depth - 1);
+});

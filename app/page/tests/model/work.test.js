@@ -95,3 +95,33 @@ test("representatives takes the first of each kind", () => {
   assert.deepEqual(representatives(entries).map((entry) => entry.n), [2, 1]);
   assert.deepEqual(representatives([]), []);
 });
+
+// The server accepts subtasks of any depth; the trees must not be walked by recursion.
+test("a 10,000-deep chain of subtasks builds, prunes and counts", () => {
+  const depth = 10000;
+  const chain = Array.from({ length: depth }, (_, i) =>
+    item(`t${i}`, { parentId: i ? `t${i - 1}` : null, status: i === depth - 1 ? "todo" : "done" }));
+  for (const showCompleted of [true, false]) {
+    const model = workModel([{ categoryId: "c1" }], chain, { now: NOW, showCompleted });
+    let node = model.groups[0].roots[0];
+    let levels = 1;
+    while (node.children.length) {
+      node = node.children[0];
+      levels += 1;
+    }
+    // The open leaf keeps every finished ancestor in view as its context.
+    assert.equal(levels, depth, `showCompleted ${showCompleted}`);
+    assert.equal(node.item.itemId, `t${depth - 1}`);
+    assert.equal(node.depth, depth - 1);
+    assert.equal(model.hidden, 0);
+    assert.equal(model.total, depth);
+  }
+  assert.equal(hiddenByFilter(chain, `t${depth - 1}`), false);
+
+  // With the leaf finished too, the whole chain is hidden and counted as hidden.
+  const allDone = chain.map((entry) => ({ ...entry, status: "done" }));
+  const hiding = workModel([{ categoryId: "c1" }], allDone, { now: NOW, showCompleted: false });
+  assert.equal(hiding.groups[0].roots.length, 0);
+  assert.equal(hiding.hidden, depth);
+  assert.equal(hiddenByFilter(allDone, `t${depth - 1}`), true);
+});
