@@ -1,6 +1,6 @@
 // How an attention kind looks wherever attention is listed: Home, the board's strip and rows.
 
-import { lineIcon } from "./icon.js";
+import { lineIcon, taskIcon } from "./icon.js";
 import { statusSymbol } from "./status-symbol.js";
 
 export const KIND_WORDS = Object.freeze({
@@ -24,4 +24,11 @@ export function kindSymbol(kind, size = 22) {
     return `<span class="mark mark-${kind}" style="--s:${px}px" aria-hidden="true">${lineIcon(icon, px)}</span>`;
   }
   return statusSymbol(kind, px);
+}
+
+// A task's icon square, or a plain square with the file drawing, so attention rows line up.
+export function iconOrBlank(item, size, iconSrc) {
+  const icon = item && item.icon ? taskIcon(item.icon, size, iconSrc) : "";
+  if (icon) return icon;
+  return `<span class="ticon ticon-blank" style="--s:${Number(size) || 24}px" aria-hidden="true">${lineIcon("file", 18)}</span>`;
 }
