@@ -1,0 +1,335 @@
+// The page controller: the one writer of the document. It builds the skeleton, draws the header,
+// the route's page, the inspector, the overlays, the toast and the chart tooltip, each region
+// only when its markup changed, and turns every click, key, drag, input, change and form inside
+// the page into an action.
+
+import { formatRoute } from "../data/router.js";
+import { itemsOf } from "../data/store.js";
+import { capabilities } from "../model/server.js";
+import { hiddenByFilter } from "../model/work.js";
+import { renderHeader, renderLive, liveState, setHeaderHtml } from "./frame.js";
+import { lineIcon } from "./parts/icon.js";
+import { searchResults, renderSearchResults } from "./search.js";
+import { renderDialog } from "./dialogs.js";
+import { createTaskUi } from "./tasks.js";
+import { setRegion, forgetMarkup, keptScrolls, putScrolls, withFocusKept } from "./app/regions.js";
+import { pageMarkup, headerModel, pageKey } from "./app/page-view.js";
+import { createPageActions } from "./app/actions.js";
+import { installEvents } from "./app/events.js";
+import { installKeys } from "./app/keys.js";
+import { installDrags } from "./app/drags.js";
+import { installTooltip } from "./app/tooltip.js";
+import { DEFAULT_WEEKS } from "../model/report.js";
+
+export { liveState, lineIcon, formatRoute };
+
+export const TOAST_MS = 3200;
+export const TICK_MS = 60000;
+
+const SKELETON = `<div id="app" class="app" data-mode="wide">`
+  + `<div id="hdr"></div>`
+  + `<main id="page" class="page" tabindex="-1"></main>`
+  + `<div id="inspector-host"></div>`
+  + `<div id="overlay"></div>`
+  + `<div id="toast" class="toast" role="status" aria-live="polite"></div>`
+  + `<div id="chart-tip" class="chart-tip" hidden></div>`
+  + `</div>`;
+
+// What an image element loads for an icon's address: on the desktop the icon cache's data
+// address (empty while it loads), since the page cannot send its sign-in from an image; in a
+// browser the address itself.
+export function iconSource(platform, icons) {
+  if (platform && platform.isDesktop) return (url) => (icons ? icons.dataUrl(url) : "");
+  return (url) => url;
+}
+
+function createViewState() {
+  return {
+    query: "",
+    archiveOpen: false,
+    attentionAll: false,
+    collapsedGroups: new Set(),
+    openedByBoard: new Map(),
+    team: { selected: null, collapsed: new Set(), query: "" },
+    report: { weeks: DEFAULT_WEEKS },
+    exporting: { boardId: null, busy: false, message: "", error: false },
+  };
+}
+
+// The element that scrolls the page: the page region when the style sheets make it scroll,
+// else the document.
+function pageScroller(win, page) {
+  const doc = win.document;
+  const own = () => {
+    try {
+      const style = win.getComputedStyle(page);
+      return /(auto|scroll)/.test(style.overflowY) && page.scrollHeight > page.clientHeight;
+    } catch {
+      return false;
+    }
+  };
+  return {
+    get: () => (own() ? { x: page.scrollLeft, y: page.scrollTop } : { x: win.scrollX || 0, y: win.scrollY || 0 }),
+    set: (y) => {
+      if (own()) page.scrollTop = y;
+      else if (doc.scrollingElement) doc.scrollingElement.scrollTop = y;
+      else win.scrollTo(0, y);
+    },
+  };
+}
+
+export function mountApp({
+  root, store, router, settings, viewPrefs, sync, actions, drafts, people, reports, serverSettings,
+  platform, icons = null, win = globalThis,
+}) {
+  const doc = win.document;
+  root.innerHTML = SKELETON;
+  const region = (id) => doc.getElementById(id);
+  const regions = {
+    app: region("app"), hdr: region("hdr"), page: region("page"), inspector: region("inspector-host"),
+    overlay: region("overlay"), toast: region("toast"), tip: region("chart-tip"),
+  };
+  const scroller = pageScroller(win, regions.page);
+  const base = platform.base ?? "";
+  const iconSrc = iconSource(platform, icons);
+
+  const c = {
+    root, doc, win, store, router, settings, viewPrefs, sync, actions, drafts, people, reports,
+    serverSettings, platform, regions, view: createViewState(),
+    mode: () => store.state.ui.mode || "wide",
+    toast: (text) => store.set("toast", { text, at: Date.now() }),
+    afterPaint: (work) => win.setTimeout(work, 0),
+    draw: {},
+    handlers: {},
+  };
+
+  // The drawing context shared by the page's renderers.
+  const context = () => {
+    const state = store.state;
+    return {
+      state,
+      route: state.route,
+      view: c.view,
+      settings,
+      viewPrefs,
+      people,
+      reports,
+      serverSettings,
+      platform,
+      caps: capabilities(state.boards, state.missing),
+      base,
+      now: Date.now(),
+      iconSrc,
+      mode: c.mode(),
+      taskPage: () => c.taskUi.pageMarkup(),
+    };
+  };
+
+  // --- Regions -----------------------------------------------------------------------------
+
+  let drawnKey = null;
+  let restoredKey = null;
+
+  function drawPage() {
+    const ctx = context();
+    const key = pageKey(ctx.route, ctx.mode);
+    const before = scroller.get();
+    let inner = null;
+    if (key === drawnKey) inner = keptScrolls(regions.page);
+    else {
+      drawnKey = key;
+      forgetMarkup(regions.page);
+    }
+    const changed = setRegion(regions.page, pageMarkup(ctx), { keepScroll: false });
+    if (!changed) return false;
+    if (ctx.route.level === "settings") {
+      const about = doc.getElementById("about-body");
+      if (about && win.EvrinAbout && typeof win.EvrinAbout.fill === "function") {
+        try {
+          win.EvrinAbout.fill(about);
+        } catch {
+          // The About card stays as drawn.
+        }
+      }
+    }
+    if (restoredKey === key) scroller.set(before.y);
+    else {
+      scroller.set(store.scrollFor(key).y);
+      restoredKey = key;
+    }
+    putScrolls(regions.page, (name) => (inner && inner.get(name))
+      || (store.state.scroll.has(`${key}#${name}`) ? store.scrollFor(`${key}#${name}`) : null));
+    return true;
+  }
+
+  function drawHeader() {
+    const html = renderHeader(headerModel(context()));
+    return withFocusKept(regions.hdr, () => setHeaderHtml(regions.hdr, html));
+  }
+
+  function drawLive() {
+    const live = regions.hdr.querySelector("#live");
+    if (!live) return;
+    const html = renderLive(store.state.connection, store.state.needsSignIn);
+    if (live.outerHTML !== html) live.outerHTML = html;
+  }
+
+  function drawInspector() {
+    c.taskUi.draw();
+  }
+
+  let openDialog = null;
+  function drawOverlay() {
+    const state = store.state;
+    const ctx = context();
+    let html = "";
+    if (state.ui.dialog) html += renderDialog(state.ui.dialog, { iconSrc, caps: ctx.caps }) || "";
+    const box = doc.getElementById("search");
+    if (c.view.query.trim() && box) {
+      const rect = box.getBoundingClientRect();
+      html += renderSearchResults(searchResults(state, c.view.query), { query: c.view.query, iconSrc, rect });
+    }
+    if (state.ui.menu) html += `<div class="menu-scrim" data-action="close-menu"></div>`;
+    if (!setRegion(regions.overlay, html)) return false;
+    const dialog = regions.overlay.querySelector("dialog");
+    if (dialog && !dialog.open && typeof dialog.showModal === "function") {
+      dialog.addEventListener("close", () => {
+        if (openDialog === dialog && store.state.ui.dialog) store.set("ui", { dialog: null });
+      });
+      openDialog = dialog;
+      try {
+        dialog.showModal();
+      } catch {
+        dialog.setAttribute("open", "");
+      }
+    }
+    return true;
+  }
+
+  function drawAll() {
+    regions.app.setAttribute("data-mode", c.mode());
+    drawHeader();
+    drawPage();
+    drawInspector();
+    drawOverlay();
+  }
+
+  c.draw = { all: drawAll, header: drawHeader, page: drawPage, inspector: drawInspector, overlay: drawOverlay, live: drawLive };
+
+  // The task controller paints through the same change-only writer.
+  c.taskUi = createTaskUi({
+    document: doc,
+    store,
+    router,
+    actions,
+    drafts,
+    sync,
+    iconSrc,
+    base,
+    clock: () => Date.now(),
+    host: regions.inspector,
+    paint: (element, html) => setRegion(element, html),
+    forget: forgetMarkup,
+    clearSearch: () => {
+      c.view.query = "";
+      const box = doc.getElementById("search");
+      if (box) box.value = "";
+    },
+    afterPaint: c.afterPaint,
+    drawOverlay,
+    redrawPage: drawPage,
+  });
+
+  const pageActions = createPageActions(c);
+  c.pageActions = pageActions;
+  c.handlers = { ...pageActions.handlers, ...(c.taskUi.handlers || {}) };
+
+  // --- The toast ---------------------------------------------------------------------------
+
+  let toastTimer = null;
+  function showToast() {
+    const toast = store.state.toast;
+    if (!toast) return;
+    regions.toast.textContent = toast.text || "";
+    regions.toast.classList.add("show");
+    if (toastTimer !== null) win.clearTimeout(toastTimer);
+    toastTimer = win.setTimeout(() => {
+      toastTimer = null;
+      regions.toast.classList.remove("show");
+    }, TOAST_MS);
+  }
+
+  // --- Revealing an opened task ------------------------------------------------------------
+
+  function revealOpenedTask() {
+    const route = store.state.route;
+    if (!route || route.level !== "board" || !route.taskId) return;
+    if (!viewPrefs.hideClosed(route.boardId)) return;
+    if (!hiddenByFilter(itemsOf(store.state, route.boardId), route.taskId)) return;
+    viewPrefs.setHideClosed(route.boardId, false);
+    c.toast("Hide completed is off so that task shows.");
+  }
+
+  // --- Store and router --------------------------------------------------------------------
+
+  function saveScrollsOf(route) {
+    const key = pageKey(route, c.mode());
+    store.saveScroll(key, scroller.get());
+    for (const [name, position] of keptScrolls(regions.page)) store.saveScroll(`${key}#${name}`, position);
+  }
+
+  store.subscribe("data", () => {
+    revealOpenedTask();
+    drawHeader();
+    drawPage();
+    drawInspector();
+    drawOverlay();
+  });
+  store.subscribe("route", () => {
+    revealOpenedTask();
+    drawAll();
+    c.taskUi.routeChanged();
+  });
+  store.subscribe("ui", () => drawAll());
+  store.subscribe("connection", () => drawLive());
+  store.subscribe("toast", () => showToast());
+
+  router.subscribe((route) => {
+    saveScrollsOf(store.state.route);
+    store.state.ui = { ...store.state.ui, menu: null };
+    store.set("route", route);
+  });
+
+  // Inner scroll positions are saved as they move, so Back finds them.
+  root.addEventListener("scroll", (event) => {
+    const target = event.target;
+    if (!target || !target.getAttribute) return;
+    const name = target.getAttribute("data-keep-scroll");
+    if (name === null) return;
+    store.saveScroll(`${pageKey(store.state.route, c.mode())}#${name}`, { x: target.scrollLeft, y: target.scrollTop });
+  }, true);
+
+  installEvents(c);
+  installKeys(c);
+  installDrags(c);
+  installTooltip(c);
+
+  // Relative update times move on by themselves; a region whose text did not change stays.
+  function tick() {
+    drawHeader();
+    if (store.state.route && store.state.route.level === "home") drawPage();
+  }
+
+  drawAll();
+  win.setInterval(tick, TICK_MS);
+
+  return {
+    drawAll,
+    handlers: c.handlers,
+    tick,
+    setQuery: (value) => {
+      c.view.query = String(value ?? "");
+      drawOverlay();
+    },
+  };
+}

@@ -1,0 +1,104 @@
+// The document's keys: Escape's three steps, Enter in the search box, "/" and Ctrl+K to search,
+// Enter or Space on a Team row, and Alt with an arrow to move the focused category.
+
+import { boardRoute } from "../../data/router.js";
+import { searchResults } from "../search.js";
+import { arrowStep } from "./order.js";
+import { run } from "./events.js";
+
+const TYPING = new Set(["INPUT", "TEXTAREA", "SELECT"]);
+const ARROWS = new Set(["ArrowLeft", "ArrowRight", "ArrowUp", "ArrowDown"]);
+
+function clearSearch(c) {
+  c.view.query = "";
+  const box = c.doc.getElementById("search");
+  if (box) box.value = "";
+  c.draw.overlay();
+}
+
+function onEscape(c, event) {
+  const state = c.store.state;
+  if (c.view.query !== "") {
+    event.preventDefault();
+    clearSearch(c);
+    return;
+  }
+  if (state.ui.menu) {
+    event.preventDefault();
+    c.store.set("ui", { menu: null });
+    return;
+  }
+  if (c.taskUi.taskRoute() && !state.ui.dialog) {
+    event.preventDefault();
+    c.taskUi.closeTask();
+  }
+}
+
+function openFirstResult(c, event) {
+  const [first] = searchResults(c.store.state, c.view.query);
+  if (!first) return;
+  event.preventDefault();
+  if (first.type === "board") {
+    c.view.query = "";
+    c.router.push(boardRoute(first.board.boardId));
+  } else {
+    run(c, "open-task", { board: String(first.item.boardId ?? first.board?.boardId), item: String(first.item.itemId) });
+  }
+  c.view.query = "";
+  const box = c.doc.getElementById("search");
+  if (box) box.value = "";
+  c.draw.overlay();
+}
+
+function moveFocusedCategory(c, event) {
+  const active = c.doc.activeElement;
+  if (!active || !c.root.contains(active)) return;
+  const chip = active.closest("[data-drag-category]");
+  const menu = active.closest(".cat-menu");
+  let categoryId = null;
+  if (chip) categoryId = chip.getAttribute("data-drag-category");
+  else if (menu) {
+    const owner = menu.closest("[data-category]") || menu.querySelector("[data-category]");
+    categoryId = owner ? owner.getAttribute("data-category") : null;
+    if (categoryId === null) {
+      const button = menu.querySelector('[data-action="toggle-menu"][data-menu^="cat:"]');
+      if (button) categoryId = button.getAttribute("data-menu").slice(4);
+    }
+  }
+  if (categoryId === null) return;
+  const step = arrowStep(event.key, c.pageActions.vertical());
+  event.preventDefault();
+  if (step === 0) return;
+  c.pageActions.stepCategory(categoryId, step).catch((error) => c.sync.report(error));
+}
+
+function onKey(c, event) {
+  const target = event.target;
+  const tag = target && target.tagName;
+  if (event.key === "Escape") {
+    onEscape(c, event);
+    return;
+  }
+  if (event.key === "Enter" && target && target.id === "search") {
+    openFirstResult(c, event);
+    return;
+  }
+  if ((event.key === "Enter" || event.key === " ") && target && target.getAttribute
+    && target.getAttribute("data-action") === "select-person") {
+    event.preventDefault();
+    target.click();
+    return;
+  }
+  const searchKey = (event.key === "/" && !event.ctrlKey && !event.metaKey && !event.altKey)
+    || ((event.ctrlKey || event.metaKey) && (event.key === "k" || event.key === "K"));
+  if (searchKey && !TYPING.has(tag) && !(target && target.isContentEditable)) {
+    event.preventDefault();
+    run(c, "focus-search", {});
+    return;
+  }
+  if (event.altKey && !event.ctrlKey && !event.metaKey && ARROWS.has(event.key)) moveFocusedCategory(c, event);
+}
+
+export function installKeys(c) {
+  c.doc.addEventListener("keydown", (event) => onKey(c, event));
+}
