@@ -33,7 +33,8 @@ export const has = (html, query) => find(html, query).length > 0;
 export const count = (html, query) => find(html, query).length;
 
 export function text(html) {
-  return decode(String(html).replace(/<[^>]*>/g, " ")).replace(/\s+/g, " ").trim();
+  // Tags part words; punctuation that follows a tag still sits against its word.
+  return decode(String(html).replace(/<[^>]*>/g, " ")).replace(/\s+/g, " ").replace(/ ([:,.)])/g, "$1").trim();
 }
 
 export const NASTY = Object.freeze(['<img src=x onerror=alert(1)>', '"><svg onload=alert(1)>']);
