@@ -1,0 +1,106 @@
+import { describe, it } from "node:test";
+import assert from "node:assert/strict";
+
+import { renderSearchResults, searchResults } from "../../views/search.js";
+import { NASTY, assertInert, find, has, text } from "../support/markup.js";
+
+const item = (boardId, itemId, title, extra = {}) => ({
+  itemId, boardId, kind: "task", parentId: null, categoryId: "c", titleMarkdown: title, status: "todo", ...extra,
+});
+
+// Boards listed in one order and loaded in another, so the two orders can be told apart.
+function state() {
+  return {
+    boards: [
+      { boardId: "b1", title: "Garden" },
+      { boardId: "b2", title: "Roof repairs" },
+      { boardId: "b3", title: "Old roof", archivedAt: "2026-01-01T00:00:00Z" },
+    ],
+    loadedBoards: new Set(["b2", "b1"]),
+    itemsByBoard: new Map([
+      ["b1", [
+        item("b1", "i1", "Fix the ROOF gutter"),
+        item("b1", "n1", "Roof notes", { kind: "note" }),
+        item("b1", "i2", "Plant trees", { descriptionMarkdown: "Ask about the roof first" }),
+      ]],
+      ["b2", [item("b2", "i3", "Order roof tiles", { icon: { kind: "builtin", name: "box" } })]],
+      // Not loaded yet, so not searched.
+      ["b3", [item("b3", "i4", "Roof survey")]],
+    ]),
+  };
+}
+
+const keys = (results) => results.map((r) => (r.type === "board" ? `board:${r.board.boardId}` : `task:${r.item.itemId}`));
+
+describe("searching", () => {
+  const cases = [
+    { name: "an empty query finds nothing", query: "", expect: [] },
+    { name: "blanks find nothing", query: "   ", expect: [] },
+    { name: "boards in the store's order, archived included, then tasks by load order", query: "  Roof ", expect: ["board:b2", "board:b3", "task:i3", "task:i1", "task:i2"] },
+    { name: "the notes of a task match, a note never does", query: "notes", expect: [] },
+    { name: "title and notes are read as one text", query: "trees ask", expect: ["task:i2"] },
+    { name: "a board's name alone", query: "garden", expect: ["board:b1"] },
+  ];
+  for (const c of cases) {
+    it(c.name, () => assert.deepEqual(keys(searchResults(state(), c.query)), c.expect));
+  }
+
+  it("keeps the first eight: ten matching boards give eight boards and no task", () => {
+    const many = state();
+    many.boards = Array.from({ length: 10 }, (_, at) => ({ boardId: `r${at}`, title: `Roof ${at}` }));
+    const results = searchResults(many, "roof");
+    assert.equal(results.length, 8);
+    assert.ok(results.every((r) => r.type === "board"));
+    assert.deepEqual(keys(searchResults(many, "roof", { limit: 3 })), ["board:r0", "board:r1", "board:r2"]);
+  });
+
+  it("copes with a state that has loaded nothing", () => {
+    assert.deepEqual(searchResults({ boards: [], loadedBoards: new Set(), itemsByBoard: new Map() }, "x"), []);
+    assert.deepEqual(searchResults(undefined, "x"), []);
+  });
+});
+
+describe("the results pop-up", () => {
+  const rect = { top: 20, bottom: 56.4, left: 100.6, width: 260 };
+
+  it("is nothing for a blank query", () => {
+    assert.equal(renderSearchResults([], { query: " ", rect }), "");
+  });
+
+  it("sits under the box, at least 320 pixels wide", () => {
+    const html = renderSearchResults([], { query: "x", rect });
+    const [pop] = find(html, { cls: "search-pop" });
+    assert.equal(pop.attrs.get("role"), "listbox");
+    assert.equal(pop.attrs.get("style"), "top:62px;left:101px;width:320px");
+    const wider = find(renderSearchResults([], { query: "x", rect: { ...rect, width: 480.2 } }), { cls: "search-pop" })[0];
+    assert.match(wider.attrs.get("style"), /width:480px/);
+    assert.equal(text(html), "Nothing found");
+  });
+
+  it("draws boards and tasks, the first ready for Enter", () => {
+    const results = searchResults(state(), "roof");
+    const html = renderSearchResults(results, { query: "roof", rect, iconSrc: (url) => url });
+    const rows = find(html, { cls: "sr-row" });
+    assert.equal(rows.length, 5);
+    assert.deepEqual(rows.map((row) => row.classes.includes("is-first")), [true, false, false, false, false]);
+    assert.deepEqual(rows.map((row) => row.attrs.get("data-action")), ["open-board", "open-board", "open-task", "open-task", "open-task"]);
+    assert.equal(rows[2].attrs.get("data-board"), "b2");
+    assert.equal(rows[2].attrs.get("data-item"), "i3");
+    assert.match(text(html), /^Roof repairs Board Old roof Board Order roof tiles Roof repairs Fix the ROOF gutter Garden/);
+    assert.ok(has(html, { attrs: { "data-icon": "folder" } }));
+    assert.ok(has(html, { cls: "ticon-line" }), "a task with an icon shows it");
+    assert.ok(has(html, { cls: "sym", attrs: { "data-status": "todo" } }), "a task without one shows its status");
+  });
+
+  for (const nasty of NASTY) {
+    it(`escapes ${nasty}`, () => {
+      const nastyState = {
+        boards: [{ boardId: nasty, title: `x ${nasty}` }],
+        loadedBoards: new Set([nasty]),
+        itemsByBoard: new Map([[nasty, [item(nasty, nasty, `x ${nasty}`, { icon: { kind: "image", url: nasty } })]]]),
+      };
+      const html = renderSearchResults(searchResults(nastyState, "x"), { query: nasty, rect });
+      assertInert(html, [`x ${nasty}`]);
+    });
+  }
+});

@@ -1,0 +1,61 @@
+// Finding boards by name and tasks by title or notes across every loaded board, and the
+// pop-up of results under the header's search box.
+
+import { escapeHtml, isNote } from "../core.js";
+import { boardById, itemsOf } from "../data/store.js";
+import { lineIcon, taskIcon } from "./parts/icon.js";
+import { statusSymbol } from "./parts/status-symbol.js";
+import { SEARCH_LIMIT } from "./frame.js";
+
+const e = escapeHtml;
+const lower = (value) => String(value ?? "").toLocaleLowerCase();
+
+export function searchResults(state, query, { limit = SEARCH_LIMIT } = {}) {
+  const needle = lower(String(query ?? "").trim());
+  if (!needle) return [];
+  const results = [];
+  for (const board of state?.boards || []) {
+    if (board && lower(board.title).includes(needle)) results.push({ type: "board", board });
+  }
+  for (const boardId of state?.loadedBoards || []) {
+    const board = boardById(state, boardId);
+    for (const item of itemsOf(state, boardId)) {
+      if (!item || isNote(item)) continue;
+      const notes = item.descriptionMarkdown ? String(item.descriptionMarkdown) : "";
+      if (lower(`${item.titleMarkdown ?? ""} ${notes}`).includes(needle)) {
+        results.push({ type: "task", item, board });
+      }
+    }
+  }
+  return results.slice(0, Math.max(0, limit));
+}
+
+function row(result, first, iconSrc) {
+  const cls = `sr-row${first ? " is-first" : ""}`;
+  if (result.type === "board") {
+    const board = result.board || {};
+    return `<button type="button" class="${cls}" role="option" data-action="open-board" data-board="${e(board.boardId ?? "")}">`
+      + `<span class="sr-lead">${lineIcon("folder", 20)}</span><span class="sr-title">${e(board.title ?? "")}</span>`
+      + `<span class="sr-where">Board</span></button>`;
+  }
+  const item = result.item || {};
+  const lead = (item.icon && taskIcon(item.icon, 20, iconSrc)) || statusSymbol(item.status, 20);
+  return `<button type="button" class="${cls}" role="option" data-action="open-task"`
+    + ` data-board="${e(item.boardId ?? result.board?.boardId ?? "")}" data-item="${e(item.itemId ?? "")}">`
+    + `<span class="sr-lead">${lead}</span><span class="sr-title">${e(item.titleMarkdown ?? "")}</span>`
+    + `<span class="sr-where">${e(result.board?.title ?? "")}</span></button>`;
+}
+
+export function renderSearchResults(results, { query = "", iconSrc, rect } = {}) {
+  if (!String(query ?? "").trim()) return "";
+  const box = rect || { top: 0, bottom: 0, left: 0, width: 0 };
+  const top = Math.round(Number(box.bottom) + 6 || 6);
+  const left = Math.round(Number(box.left) || 0);
+  const width = Math.max(320, Math.round(Number(box.width) || 0));
+  const list = results || [];
+  const body = list.length
+    ? list.map((result, at) => row(result, at === 0, iconSrc)).join("")
+    : `<p class="sr-none">Nothing found</p>`;
+  return `<div class="search-pop" role="listbox" aria-label="Search results"`
+    + ` style="top:${top}px;left:${left}px;width:${width}px">${body}</div>`;
+}
