@@ -1,0 +1,69 @@
+// The screenshot gallery: every scene of e2e/browser/gallery/*.scenes.js drawn with the real
+// style sheets in Debian's Chromium, in light and dark at 1440 and 430 pixels wide, saved under
+// e2e/artifacts/gallery/ for people to look at. A scene fails on any console error, page error
+// or policy violation. GALLERY_ONLY=<text> draws only the scenes whose name or file holds it.
+
+import { describe, it, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync, statSync } from 'node:fs';
+
+import { CHROMIUM, openBrowser } from './support/chromium.js';
+import { THEMES, WIDTHS, checkScene, loadScenes, pageSheets, shootScene, startGalleryServer, watchPage } from './support/gallery.js';
+
+const scenes = await loadScenes();
+
+describe('the screenshot gallery', { timeout: 600000 }, () => {
+  let server;
+  let browser;
+  let problems;
+
+  before(async () => {
+    if (!existsSync(CHROMIUM)) throw new Error(`${CHROMIUM} is missing; scripts/setup installs it.`);
+    server = await startGalleryServer();
+    browser = await openBrowser();
+    problems = await watchPage(browser.page, server.url);
+  });
+
+  after(async () => {
+    await browser?.close();
+    await server?.close();
+  });
+
+  it('loads the real style sheets in order, under the page policy', async () => {
+    const sheets = pageSheets();
+    assert.deepEqual(sheets.slice(0, 3), ['tokens.css', 'base.css', 'views.css']);
+    const loaded = await browser.page.evaluate(() => [...document.styleSheets].map((sheet) => new URL(sheet.href).pathname.slice(1)));
+    assert.deepEqual(loaded, sheets);
+    // The tokens reached the page: the light background, then the dark one.
+    const background = (theme) => browser.page.evaluate((theme) => {
+      document.documentElement.setAttribute('data-theme', theme);
+      return getComputedStyle(document.body).backgroundColor;
+    }, theme);
+    assert.equal(await background('light'), 'rgb(245, 247, 251)');
+    assert.equal(await background('dark'), 'rgb(11, 18, 34)');
+    assert.deepEqual(problems, []);
+  });
+
+  it('finds scenes with sound names, regions and modes', () => {
+    assert.ok(scenes.length > 0 || process.env.GALLERY_ONLY, 'there are scenes to draw');
+    const names = new Set();
+    for (const scene of scenes) {
+      assert.deepEqual(checkScene(scene), [], `${scene.file}: ${scene.name}`);
+      assert.ok(!names.has(scene.name), `${scene.name} is used twice`);
+      names.add(scene.name);
+    }
+  });
+
+  for (const scene of scenes) {
+    it(`draws ${scene.name} (${scene.file})`, async () => {
+      problems.length = 0;
+      for (const theme of THEMES) {
+        for (const width of WIDTHS) {
+          const file = await shootScene(browser.page, scene, theme, width);
+          assert.ok(statSync(file).size > 0);
+        }
+      }
+      assert.deepEqual(problems, [], `${scene.name}: the page reported problems`);
+    });
+  }
+});

@@ -1,0 +1,178 @@
+// The screenshot gallery: the page's real style sheets, the page skeleton and markup from the
+// real pure renderers, served from loopback under the page's own Content-Security-Policy, so
+// people can look at every view in light and dark, wide and narrow, without a server or data.
+import { createServer } from 'node:http';
+import { mkdirSync, readFileSync, readdirSync, writeFileSync, existsSync } from 'node:fs';
+import { readFile } from 'node:fs/promises';
+import { dirname, extname, join, normalize, relative, sep } from 'node:path';
+import { fileURLToPath, pathToFileURL } from 'node:url';
+
+const HERE = dirname(fileURLToPath(import.meta.url));
+export const PAGE_ROOT = join(HERE, '..', '..', '..', 'app', 'page');
+export const SCENES_DIR = join(HERE, '..', 'gallery');
+export const ARTIFACTS = join(HERE, '..', '..', 'artifacts', 'gallery');
+
+// The policy the page is served under (the suite server's, which the desktop host's matches
+// for everything a gallery page uses).
+export const PAGE_POLICY =
+  "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
+  + "img-src 'self' data:; font-src 'self' data:; connect-src 'self'; object-src 'none'; "
+  + "base-uri 'self'; form-action 'self'; frame-ancestors 'none'";
+
+export const THEMES = ['light', 'dark'];
+export const WIDTHS = [1440, 430];
+const HEIGHTS = { 1440: 900, 430: 932 };
+const TALLEST = 4000;
+export const REGIONS = ['hdr', 'page', 'inspector-host', 'overlay'];
+
+const TYPES = {
+  '.html': 'text/html; charset=utf-8',
+  '.css': 'text/css; charset=utf-8',
+  '.js': 'text/javascript; charset=utf-8',
+  '.svg': 'image/svg+xml',
+  '.png': 'image/png',
+  '.json': 'application/json',
+};
+
+// The style sheets in the order index.html links them, so the gallery follows the real page.
+export function pageSheets() {
+  const html = readFileSync(join(PAGE_ROOT, 'index.html'), 'utf8');
+  return [...html.matchAll(/<link rel="stylesheet" href="\.\/([^"]+)">/g)].map((match) => match[1]);
+}
+
+function galleryHtml() {
+  const links = pageSheets().map((sheet) => `<link rel="stylesheet" href="./${sheet}">`).join('\n');
+  return `<!doctype html>
+<html lang="en-GB">
+<head>
+<meta charset="utf-8">
+<meta name="viewport" content="width=device-width, initial-scale=1">
+<meta name="color-scheme" content="light dark">
+<title>EvrinPellam gallery</title>
+<link rel="icon" href="./mark.svg" type="image/svg+xml">
+${links}
+</head>
+<body>
+<div id="root"><div id="app" class="app" data-mode="wide"><div id="hdr"></div><main id="page" class="page" tabindex="-1"></main><div id="inspector-host"></div><div id="overlay"></div><div id="toast" class="toast" role="status" aria-live="polite"></div><div id="chart-tip" class="chart-tip" hidden></div></div></div>
+</body>
+</html>
+`;
+}
+
+/** Serves the page folder and the gallery page on loopback; resolves to { url, close() }. */
+export async function startGalleryServer() {
+  const server = createServer(async (request, response) => {
+    const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
+    if (path === '/gallery.html') {
+      response.writeHead(200, { 'content-type': TYPES['.html'], 'content-security-policy': PAGE_POLICY, 'cache-control': 'no-store' });
+      response.end(galleryHtml());
+      return;
+    }
+    const file = normalize(join(PAGE_ROOT, path));
+    if (!file.startsWith(PAGE_ROOT + sep) || relative(PAGE_ROOT, file).split(sep).includes('tests')) {
+      response.writeHead(404).end();
+      return;
+    }
+    try {
+      const body = await readFile(file);
+      const type = TYPES[extname(file)] ?? 'application/octet-stream';
+      const headers = { 'content-type': type, 'cache-control': 'no-store' };
+      if (type.startsWith('text/html')) headers['content-security-policy'] = PAGE_POLICY;
+      response.writeHead(200, headers).end(body);
+    } catch {
+      response.writeHead(404).end();
+    }
+  });
+  await new Promise((resolve, reject) => {
+    server.once('error', reject);
+    server.listen(0, '127.0.0.1', resolve);
+  });
+  const { port } = server.address();
+  return {
+    url: `http://127.0.0.1:${port}/gallery.html`,
+    close: () => new Promise((resolve) => server.close(() => resolve())),
+  };
+}
+
+/** Every scene of every e2e/browser/gallery/*.scenes.js, with the module it came from. */
+export async function loadScenes(filter = process.env.GALLERY_ONLY ?? '') {
+  const files = readdirSync(SCENES_DIR).filter((name) => name.endsWith('.scenes.js')).sort();
+  const scenes = [];
+  for (const file of files) {
+    const module = await import(pathToFileURL(join(SCENES_DIR, file)).href);
+    for (const scene of module.scenes ?? []) scenes.push({ ...scene, file });
+  }
+  return filter ? scenes.filter((scene) => scene.name.includes(filter) || scene.file.includes(filter)) : scenes;
+}
+
+export function checkScene(scene) {
+  const problems = [];
+  if (!/^[a-z0-9][a-z0-9-]*$/.test(scene.name ?? '')) problems.push(`name ${JSON.stringify(scene.name)} is not file-name safe`);
+  const region = scene.region ?? 'page';
+  if (!REGIONS.includes(region)) problems.push(`region ${region} is unknown`);
+  for (const key of Object.keys(scene.regions ?? {})) if (!REGIONS.includes(key)) problems.push(`region ${key} is unknown`);
+  if (!['wide', 'docked', undefined].includes(scene.mode)) problems.push(`mode ${scene.mode} is unknown`);
+  if (typeof scene.markup !== 'string' && !scene.regions) problems.push('no markup');
+  return problems;
+}
+
+/**
+ * Opens the gallery page once and records what goes wrong in it: console errors, page errors
+ * and Content-Security-Policy violations. Returns { problems, reset() }.
+ */
+export async function watchPage(page, url) {
+  const problems = [];
+  page.on('console', (message) => {
+    if (message.type() === 'error') problems.push(`console: ${message.text()}`);
+  });
+  page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
+  await page.addInitScript(() => {
+    document.addEventListener('securitypolicyviolation', (event) => {
+      console.error(`CSP violation: ${event.violatedDirective} ${event.blockedURI}`);
+    });
+  });
+  await page.goto(url);
+  return problems;
+}
+
+/**
+ * Draws one scene in one theme and width and saves its screenshot; resolves to the file. A scene
+ * may also carry `toast`, a text shown in the toast line.
+ */
+export async function shootScene(page, scene, theme, width) {
+  await page.setViewportSize({ width, height: HEIGHTS[width] ?? 900 });
+  const regions = { ...(scene.regions ?? {}) };
+  if (typeof scene.markup === 'string') regions[scene.region ?? 'page'] = scene.markup;
+  await page.evaluate(({ regions, theme, mode, names, toast }) => {
+    document.documentElement.setAttribute('data-theme', theme);
+    const toastLine = document.getElementById('toast');
+    toastLine.textContent = toast;
+    toastLine.classList.toggle('show', Boolean(toast));
+    document.getElementById('app').setAttribute('data-mode', mode);
+    for (const name of names) document.getElementById(name).innerHTML = regions[name] ?? '';
+    document.getElementById('page').scrollTop = 0;
+    for (const dialog of document.querySelectorAll('#overlay dialog')) {
+      if (!dialog.open) dialog.showModal();
+    }
+  }, { regions, theme, mode: scene.mode ?? 'wide', names: REGIONS, toast: scene.toast ?? '' });
+  await page.waitForFunction(() => [...document.images].every((image) => image.complete));
+  await page.evaluate(() => document.fonts.ready);
+  // The page area scrolls inside a window-high frame; a page scene grows the window to show all
+  // of it. Scenes with an overlay keep the window's height, as a person would see them.
+  if (!regions.overlay) {
+    const needed = await page.evaluate(() => {
+      const app = document.getElementById('app');
+      const pageArea = document.getElementById('page');
+      return app.scrollHeight - pageArea.clientHeight + pageArea.scrollHeight;
+    });
+    const height = Math.min(TALLEST, Math.max(HEIGHTS[width] ?? 900, Math.ceil(needed)));
+    if (height !== (HEIGHTS[width] ?? 900)) await page.setViewportSize({ width, height });
+  }
+  mkdirSync(ARTIFACTS, { recursive: true });
+  // The folder keeps itself out of version control.
+  const ignore = join(ARTIFACTS, '..', '.gitignore');
+  if (!existsSync(ignore)) writeFileSync(ignore, '*\n');
+  const file = join(ARTIFACTS, `${scene.name}-${theme}-${width}.png`);
+  await page.screenshot({ path: file });
+  return file;
+}
