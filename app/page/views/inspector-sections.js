@@ -101,16 +101,14 @@ export function renderSubtasksSection(model, ctx) {
   return section("subtasks", "Subtasks", rows + after);
 }
 
+// The avatar and the name, as two cells of the row; nobody recorded has no avatar.
 function whoOfEvent(event) {
   const who = eventActor(event);
-  if (who.kind === "person") {
-    return `<span class="insp-act-who">${avatar(who.actor, 32)}${whoLines(who.actor)}</span>`;
-  }
+  if (who.kind === "person") return `${avatar(who.actor, 32)}${whoLines(who.actor)}`;
   if (who.kind === "source") {
-    const source = { account: who.name, override: "" };
-    return `<span class="insp-act-who">${avatar(source, 32)}<b>${escapeHtml(who.name)}</b></span>`;
+    return `${avatar({ account: who.name, override: "" }, 32)}<b class="insp-act-source">${escapeHtml(who.name)}</b>`;
   }
-  return `<span class="insp-act-who"><span class="who who-none">${escapeHtml(who.name)}</span></span>`;
+  return `<span class="who who-none insp-act-nobody">${escapeHtml(who.name)}</span>`;
 }
 
 function newestFirst(events) {
@@ -134,10 +132,10 @@ export function activityBody(activity, now) {
   const rows = newestFirst(events).slice(0, ACTIVITY_SHOWN).map((event) => {
     const ago = updatedAgo(event.at, now);
     return (
-      `<li class="insp-act">${whoOfEvent(event)}${DOT}` +
+      `<li class="insp-act">${whoOfEvent(event)}<span class="insp-act-what">${DOT}` +
       `<span class="insp-act-text">${escapeHtml(eventText(event))}</span>` +
       (ago ? `${DOT}<span class="insp-act-time">${escapeHtml(ago)}</span>` : "") +
-      `</li>`
+      `</span></li>`
     );
   });
   return `<ul class="insp-acts">${rows.join("")}</ul>`;

@@ -77,7 +77,7 @@ function parentLine(model, ctx) {
 
 function changeIconButton(model, ctx, small) {
   if (isNote(model.item) || model.readOnly || !(ctx.caps && ctx.caps.icons)) return "";
-  return `<button type="button" class="btn ${small ? "btn-sm btn-quiet" : "btn-sm"}" data-action="change-icon">Change icon</button>`;
+  return `<button type="button" class="btn btn-sm ${small ? "btn-link insp-head-icon" : "insp-change-icon"}" data-action="change-icon">Change icon</button>`;
 }
 
 function creatorBlock(model) {
