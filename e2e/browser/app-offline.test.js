@@ -1,0 +1,85 @@
+// The browser build when the server goes away: the offline line, the page coming back by itself
+// when the server is started again on the same port with unsaved edits kept, and a reload with
+// no server served by the offline worker with the kept copy.
+import { describe, it, before, after } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+
+import { serverBinary } from '../support/suite-server.js';
+import { CHROMIUM } from './support/chromium.js';
+import { appBrowser, openBoardFromHome, signInFromCard, startAppServer } from './support/app-session.js';
+
+// The browser itself reports each request that finds no server; those lines are the point of
+// these tests, not faults of the page.
+const unreachable = (line) => /net::ERR_(CONNECTION_REFUSED|FAILED|INTERNET_DISCONNECTED)/.test(line);
+
+describe('the browser build without its server', { timeout: 300000 }, () => {
+  let server;
+  let browser;
+  let page;
+
+  before(async () => {
+    if (!existsSync(serverBinary())) throw new Error(`The suite server is not built: ${serverBinary()}`);
+    if (!existsSync(CHROMIUM)) throw new Error(`${CHROMIUM} is missing; scripts/setup installs it.`);
+    server = await startAppServer();
+    browser = await appBrowser(server.url);
+    page = browser.page;
+    await signInFromCard(page, server.url, 'ada');
+  });
+
+  after(async () => {
+    await browser?.close();
+    await server?.stop();
+  });
+
+  const trouble = async () => (await browser.trouble()).filter((line) => !unreachable(line));
+
+  it('shows the offline line, keeps the draft and comes back when the server does', async () => {
+    await openBoardFromHome(page, 'Website relaunch');
+    await page.locator('.wcard .wc-title').first().click();
+    const title = page.locator('#insp-title');
+    await title.waitFor();
+    const draft = `${await title.inputValue()} — not saved yet`;
+    await title.fill(draft);
+
+    await server.pause();
+    const line = page.locator('[data-offline]');
+    await line.waitFor({ timeout: 30000 });
+    assert.match(await line.innerText(), /^You are offline\. Showing what Pellam last loaded/);
+    assert.equal(await line.getAttribute('role'), 'status');
+    assert.equal(await title.inputValue(), draft, 'going offline kept the typed title');
+    assert.match(await page.locator('#live').innerText(), /Offline/);
+
+    await server.resume();
+    // The page retries by itself; nothing is clicked here.
+    await line.waitFor({ state: 'detached', timeout: 45000 });
+    await page.locator('#live', { hasText: 'Live' }).waitFor();
+    assert.equal(await title.inputValue(), draft, 'coming back kept the typed title');
+    await page.locator('#insp-discard').click();
+    assert.deepEqual(await trouble(), []);
+  });
+
+  it('opens from the worker with the kept copy when reloaded with no server', async () => {
+    await page.locator('.brand').click();
+    await page.locator('.board-row').first().waitFor();
+    const boards = await page.locator('.board-row .br-name').allInnerTexts();
+    // The worker has taken over and kept the page's files.
+    await page.waitForFunction(async () => {
+      if (!navigator.serviceWorker.controller) return false;
+      const store = await caches.open('pellam-pages-1');
+      const kept = (await store.keys()).map((request) => new URL(request.url).pathname);
+      return kept.includes('/pellam/') && kept.includes('/pellam/main.js') && kept.includes('/pellam/views/app.js');
+    }, null, { timeout: 30000 });
+    assert.ok(await page.evaluate(() => localStorage.getItem('evrinpellam.cache')), 'the page kept a copy');
+
+    await server.pause();
+    await page.reload();
+    await page.locator('.board-row').first().waitFor();
+    assert.deepEqual(await page.locator('.board-row .br-name').allInnerTexts(), boards);
+    await page.locator('[data-offline]').waitFor({ timeout: 30000 });
+
+    await server.resume();
+    await page.locator('[data-offline]').waitFor({ state: 'detached', timeout: 45000 });
+    assert.deepEqual(await trouble(), []);
+  });
+});
