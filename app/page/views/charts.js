@@ -114,13 +114,20 @@ export function lineChart(series, width, height) {
       `<text class="ch-axis" x="${left - 10}" y="${y}" text-anchor="end" dominant-baseline="middle">${level}%</text>`,
     );
   }
-  for (const tick of dateTicks(start, end)) {
+  // Every week keeps its grid line; on a narrow chart of a long period only every k-th date is
+  // written, as on the bar chart, so that the labels never run into each other.
+  const every = labelEvery(((7 * DAY_MS) / span) * inner);
+  let lastLabel = -Infinity;
+  dateTicks(start, end).forEach((tick, i) => {
     const x = xOf(tick);
+    const weekly = (tick - start) % (7 * DAY_MS) === 0;
+    const labelled = weekly ? i % every === 0 : x - lastLabel >= 46;
+    if (labelled) lastLabel = x;
     parts.push(
       `<line class="ch-grid ch-grid-date" x1="${x}" y1="${top}" x2="${x}" y2="${bottom}"/>` +
-      `<text class="ch-axis" x="${x}" y="${H - 12}" text-anchor="middle">${escapeHtml(shortDate(tick))}</text>`,
+      (labelled ? `<text class="ch-axis" x="${x}" y="${H - 12}" text-anchor="middle">${escapeHtml(shortDate(tick))}</text>` : ""),
     );
-  }
+  });
   for (const gap of series?.gaps || []) {
     const x1 = xOf(gap.from);
     const x2 = xOf(gap.to);

@@ -12,6 +12,7 @@ import { kindSymbol } from "./parts/attention-kind.js";
 import { lineIcon, taskIcon } from "./parts/icon.js";
 import { plural } from "./parts/format.js";
 import { statusSymbol } from "./parts/status-symbol.js";
+import { stateCard } from "./moderator-state.js";
 
 export const CHART_SIZES = Object.freeze({
   wide: Object.freeze({ line: [780, 300], bars: [780, 260] }),
@@ -31,14 +32,7 @@ export function reportStateText(kind, board) {
 }
 
 export function renderReportState(kind, board) {
-  const busy = kind === "loading";
-  return (
-    `<section class="card empty-card report-state state-${escapeHtml(kind)}"${busy ? ` aria-busy="true"` : ""}>` +
-    `<h2 class="card-title">Reports</h2>` +
-    `<p class="${busy ? "muted loading-line" : "muted"}"${kind === "error" ? ` role="alert"` : ""}>` +
-    `${escapeHtml(reportStateText(kind, board))}</p>` +
-    `</section>`
-  );
+  return stateCard(kind, "Reports", reportStateText(kind, board), "report-state");
 }
 
 const wholePercent = (value) => `${Math.round(Number(value) || 0)}%`;
@@ -63,10 +57,10 @@ function tiles(model) {
     `<div class="rp-tile">${ring(model.progress, 44, 7)}` +
     `<div class="rp-tile-text"><span class="rp-tile-label">Overall progress</span>` +
     `<span class="rp-tile-value">${wholePercent(model.progress)}</span></div></div>` +
-    `<div class="rp-tile">${statusSymbol("done", 40)}` +
+    `<div class="rp-tile${Number(model.done) > 0 ? "" : " is-zero"}">${statusSymbol("done", 40)}` +
     `<div class="rp-tile-text"><span class="rp-tile-label">Done</span>` +
     `<span class="rp-tile-value">${Number(model.done) || 0} <small>of ${plural(total, "item")}</small></span></div></div>` +
-    `<div class="rp-tile">${kindSymbol("overdue", 40)}` +
+    `<div class="rp-tile${overdue > 0 ? "" : " is-zero"}">${kindSymbol("overdue", 40)}` +
     `<div class="rp-tile-text"><span class="rp-tile-label">Overdue</span>` +
     `<span class="rp-tile-value${overdue > 0 ? " is-overdue" : ""}">${overdue}</span></div></div>` +
     `</div>`
@@ -154,7 +148,7 @@ function overdueRow({ item, category }, context) {
   const boardId = item.boardId ?? context.board?.boardId ?? "";
   const href = formatRoute(boardRoute(boardId, { taskId: item.itemId }), context.base);
   const icon = taskIcon(item.icon, 32, context.iconSrc) ||
-    `<span class="ticon ticon-empty" style="--s:32px" aria-hidden="true"></span>`;
+    `<span class="ticon ticon-plain" style="--s:32px" aria-hidden="true"></span>`;
   const due = dueWords(item.dueAt, context.now);
   return (
     `<a class="rp-od" href="${escapeHtml(href)}" data-action="open-task" ` +

@@ -6,6 +6,7 @@ import { eventText } from "../model/activity.js";
 import { filterTeam, latestEventBy } from "../model/people.js";
 import { lineIcon } from "./parts/icon.js";
 import { plural, updatedAgo } from "./parts/format.js";
+import { stateCard } from "./moderator-state.js";
 
 const TONES = 6;
 
@@ -48,14 +49,7 @@ export function teamStateText(kind, board) {
 }
 
 export function renderTeamState(kind, board) {
-  const busy = kind === "loading";
-  return (
-    `<section class="card empty-card team-state state-${escapeHtml(kind)}"${busy ? ` aria-busy="true"` : ""}>` +
-    `<h2 class="card-title">Team</h2>` +
-    `<p class="${busy ? "muted loading-line" : "muted"}"${kind === "error" ? ` role="alert"` : ""}>` +
-    `${escapeHtml(teamStateText(kind, board))}</p>` +
-    `</section>`
-  );
+  return stateCard(kind, "Team", teamStateText(kind, board), "team-state");
 }
 
 const isZero = (value) => !(Number(value) > 0);

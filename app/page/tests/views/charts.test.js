@@ -200,3 +200,20 @@ test("the ring's arc is the held percentage of its circumference", () => {
   }
   assert.equal(find(ring(30, 44, 7), { tag: "svg" })[0].attrs.get("width"), "44");
 });
+
+test("a long period on a narrow line chart keeps every weekly line but spaces its dates", () => {
+  const series = progressSeries({ from: "2026-09-21", to: "2026-12-14", samples: [] });
+  const cases = [
+    // width, grid lines, labels
+    [780, 13, 13],
+    [380, 13, 5],
+  ];
+  for (const [width, lines, labels] of cases) {
+    const svg = lineChart(series, width, 280);
+    assert.equal(count(svg, { tag: "line", cls: "ch-grid-date" }), lines, `${width} wide`);
+    const dates = find(svg, { tag: "text", cls: "ch-axis" }).filter((t) => t.attrs.get("text-anchor") === "middle");
+    assert.equal(dates.length, labels, `${width} wide`);
+    const xs = numbers(dates, "x");
+    for (let i = 1; i < xs.length; i += 1) assert.ok(xs[i] - xs[i - 1] >= 46, `${width}: ${xs}`);
+  }
+});

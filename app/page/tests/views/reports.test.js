@@ -43,6 +43,9 @@ test("tiles: progress, done of all tasks, and overdue in red only above zero", (
   const calm = render({}, modelOf(report, [items[0]]));
   assert.match(text(calm), /Done 1 of 1 item Overdue 0/);
   assert.ok(!has(calm, { cls: "is-overdue" }));
+  // A zero is washed out like every other zero count: here the overdue tile, and with no tasks done, Done too.
+  assert.deepEqual(find(calm, { cls: "rp-tile" }).map((t) => t.classes.includes("is-zero")), [false, false, true]);
+  assert.deepEqual(find(render({}, modelOf(report, [items[1]])), { cls: "rp-tile" }).map((t) => t.classes.includes("is-zero")), [false, true, false]);
   // A board with no tasks shows the last sample's progress.
   assert.match(text(render({}, modelOf(report, []))), /Overall progress 50%/);
 });
