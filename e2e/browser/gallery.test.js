@@ -44,6 +44,43 @@ describe('the screenshot gallery', { timeout: 600000 }, () => {
     assert.deepEqual(problems, []);
   });
 
+  it('follows the theme rule: the system scheme only when no theme is chosen, recolouring without a redraw', async () => {
+    const { page } = browser;
+    const { statusSymbol } = await import('../../app/page/views/parts/status-symbol.js');
+    await page.evaluate((markup) => { document.getElementById('page').innerHTML = markup; }, statusSymbol('done', 20) + statusSymbol('blocked', 20));
+    const look = (theme) => page.evaluate((theme) => {
+      if (theme) document.documentElement.setAttribute('data-theme', theme);
+      else document.documentElement.removeAttribute('data-theme');
+      const [done, blocked] = document.querySelectorAll('#page .sym');
+      return {
+        background: getComputedStyle(document.body).backgroundColor,
+        scheme: getComputedStyle(document.documentElement).colorScheme,
+        done: getComputedStyle(done).color,
+        blocked: getComputedStyle(blocked).color,
+        tick: getComputedStyle(done.querySelector('.sym-on-line')).stroke,
+      };
+    }, theme);
+    const LIGHT = { background: 'rgb(245, 247, 251)', scheme: 'light', done: 'rgb(26, 159, 75)', blocked: 'rgb(238, 75, 23)', tick: 'rgb(255, 255, 255)' };
+    const DARK = { background: 'rgb(11, 18, 34)', scheme: 'dark', done: 'rgb(52, 194, 106)', blocked: 'rgb(255, 106, 61)', tick: 'rgb(255, 255, 255)' };
+    const cases = [
+      // [system scheme, chosen theme, expected palette]
+      ['light', null, LIGHT],
+      ['dark', null, DARK],
+      ['dark', 'light', LIGHT],
+      ['light', 'dark', DARK],
+      ['dark', 'dark', DARK],
+    ];
+    try {
+      for (const [system, theme, expected] of cases) {
+        await page.emulateMedia({ colorScheme: system });
+        assert.deepEqual(await look(theme), expected, `system ${system}, theme ${theme}`);
+      }
+    } finally {
+      await page.emulateMedia({ colorScheme: 'light' });
+    }
+    assert.deepEqual(problems, []);
+  });
+
   it('finds scenes with sound names, regions and modes', () => {
     assert.ok(scenes.length > 0 || process.env.GALLERY_ONLY, 'there are scenes to draw');
     const names = new Set();

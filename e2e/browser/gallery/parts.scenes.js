@@ -32,7 +32,7 @@ const statuses = section('Status symbols',
   + section('Counts', rowOf(['inprogress', 'blocked', 'failed', 'done'].map((key, index) => {
     const count = [3, 0, 1, 0][index];
     return `<span class="${count ? '' : 'is-zero'}" style="display:inline-flex;align-items:center;gap:8px;min-width:150px">`
-      + `${statusSymbol(key, 20)}<span class="tone-${key}">${statusLabels[key]}</span><b style="margin-left:auto">${count}</b></span>`;
+      + `${statusSymbol(key, 20)}<span>${statusLabels[key]}</span><b style="margin-left:auto">${count}</b></span>`;
   }).join(''), 24));
 
 const lineIcons = section(`Line icons (${LINE_ICONS.length})`,
