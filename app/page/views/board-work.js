@@ -201,7 +201,7 @@ function categoryMenu(group, index, count, context, vertical) {
   if (!rename && !move && !remove) return "";
   const key = `cat:${id}`;
   const open = context.menu === key;
-  const rule = `<div class="menu-rule" role="separator"></div>`;
+  const rule = `<div class="menu-sep" role="separator"></div>`;
   let items = "";
   if (rename) {
     items += `<button type="button" class="menu-item" role="menuitem" data-action="rename-category"`

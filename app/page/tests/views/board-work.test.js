@@ -221,13 +221,13 @@ describe("the category menu", () => {
   it("one category that holds work offers only Rename", () => {
     const html = draw([cat("c1")], [item("a")], { menu: "cat:c1" });
     assert.deepEqual(menuItems(html), ["rename-category"]);
-    assert.ok(!has(html, { cls: "menu-rule" }));
+    assert.ok(!has(html, { cls: "menu-sep" }));
   });
 
   it("one empty category offers Rename and Delete", () => {
     const html = draw([cat("c1")], [], { menu: "cat:c1" });
     assert.deepEqual(menuItems(html), ["rename-category", "delete-category"]);
-    assert.equal(count(html, { cls: "menu-rule" }), 1);
+    assert.equal(count(html, { cls: "menu-sep" }), 1);
     assert.ok(has(html, { cls: ["menu-item", "menu-danger"] }));
   });
 
@@ -250,7 +250,7 @@ describe("the category menu", () => {
       for (const id of ["c1", "c2", "c3"]) {
         const html = draw(THREE, SOME_WORK, { ...layout.context, menu: `cat:${id}` });
         assert.deepEqual(menuItems(html), expected[id], id);
-        assert.equal(count(html, { cls: "menu-rule" }), 2);
+        assert.equal(count(html, { cls: "menu-sep" }), 2);
         const moves = find(html, { attrs: { "data-action": "move-category" } });
         assert.deepEqual(moves.map((m) => [m.attrs.get("data-category"), m.attrs.get("data-to")]), [[id, "earlier"], [id, "later"]]);
         const menuText = text(html.slice(html.indexOf('<div class="menu menu-cat"')));

@@ -82,7 +82,7 @@ describe("Home's attention card", () => {
     assert.match(text(html), /Blocked · Launch · ada Ship: waiting on legal/);
     assert.match(text(html), /Failed · Launch Deploy: API down/, "an acronym keeps its capitals");
     assert.match(text(html), /Overdue · Launch Print: due yesterday/);
-    assert.equal(count(html, { cls: "ticon-blank" }), 2, "tasks without icons get the plain square");
+    assert.equal(count(html, { cls: "ticon-plain" }), 2, "tasks without icons get the plain square");
     assert.ok(has(html, { cls: ["mark", "mark-overdue"] }));
   });
 });

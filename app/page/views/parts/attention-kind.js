@@ -30,5 +30,5 @@ export function kindSymbol(kind, size = 22) {
 export function iconOrBlank(item, size, iconSrc) {
   const icon = item && item.icon ? taskIcon(item.icon, size, iconSrc) : "";
   if (icon) return icon;
-  return `<span class="ticon ticon-blank" style="--s:${Number(size) || 24}px" aria-hidden="true">${lineIcon("file", 18)}</span>`;
+  return `<span class="ticon ticon-plain" style="--s:${Number(size) || 24}px" aria-hidden="true">${lineIcon("file", 18)}</span>`;
 }
