@@ -159,14 +159,21 @@ export async function shootScene(page, scene, theme, width) {
   await page.evaluate(() => document.fonts.ready);
   // The page area scrolls inside a window-high frame; a page scene grows the window to show all
   // of it. Scenes with an overlay keep the window's height, as a person would see them.
+  // Views whose inner panels follow the window's height grow with it, so measure again until
+  // the height settles.
   if (!regions.overlay) {
-    const needed = await page.evaluate(() => {
-      const app = document.getElementById('app');
-      const pageArea = document.getElementById('page');
-      return app.scrollHeight - pageArea.clientHeight + pageArea.scrollHeight;
-    });
-    const height = Math.min(TALLEST, Math.max(HEIGHTS[width] ?? 900, Math.ceil(needed)));
-    if (height !== (HEIGHTS[width] ?? 900)) await page.setViewportSize({ width, height });
+    let height = HEIGHTS[width] ?? 900;
+    for (let round = 0; round < 4; round += 1) {
+      const needed = await page.evaluate(() => {
+        const app = document.getElementById('app');
+        const pageArea = document.getElementById('page');
+        return app.scrollHeight - pageArea.clientHeight + pageArea.scrollHeight;
+      });
+      const next = Math.min(TALLEST, Math.max(height, Math.ceil(needed)));
+      if (next === height) break;
+      height = next;
+      await page.setViewportSize({ width, height });
+    }
   }
   mkdirSync(ARTIFACTS, { recursive: true });
   // The folder keeps itself out of version control.
