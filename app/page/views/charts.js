@@ -171,8 +171,10 @@ export function lineChart(series, width, height) {
       `</g>`,
     );
   });
+  // A labelled group rather than an image: assistive technology skips the parts of an image,
+  // and every mark must be reachable with its own label.
   return (
-    `<svg class="chart chart-line" viewBox="0 0 ${W} ${H}" width="${W}" height="${H}" role="img" ` +
+    `<svg class="chart chart-line" viewBox="0 0 ${W} ${H}" width="${W}" height="${H}" role="group" ` +
     `aria-label="${escapeHtml(progressChartLabel(series))}">${parts.join("")}</svg>`
   );
 }
@@ -256,7 +258,7 @@ export function barChart(weeks, width, height) {
     );
   });
   return (
-    `<svg class="chart chart-bars" viewBox="0 0 ${W} ${H}" width="${W}" height="${H}" role="img" ` +
+    `<svg class="chart chart-bars" viewBox="0 0 ${W} ${H}" width="${W}" height="${H}" role="group" ` +
     `aria-label="${escapeHtml(barChartLabel(list))}">${parts.join("")}</svg>`
   );
 }

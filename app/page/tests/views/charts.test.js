@@ -217,3 +217,16 @@ test("a long period on a narrow line chart keeps every weekly line but spaces it
     for (let i = 1; i < xs.length; i += 1) assert.ok(xs[i] - xs[i - 1] >= 46, `${width}: ${xs}`);
   }
 });
+
+test("charts are labelled groups whose marks each carry a label", () => {
+  const series = progressSeries({ from: "2026-10-01", to: "2026-10-08", samples: [{ date: "2026-10-02", progressPercent: 5 }] });
+  for (const svg of [lineChart(series), barChart(weeklyDone({ from: "2026-10-05", to: "2026-10-11", completions: [] }))]) {
+    const root = find(svg, { tag: "svg" })[0];
+    // Marks inside an image would be hidden from assistive technology.
+    assert.equal(root.attrs.get("role"), "group");
+    assert.ok(root.attrs.get("aria-label"));
+    const marks = find(svg, { tag: "g", attrs: { tabindex: "0" } });
+    assert.equal(marks.length, 1);
+    assert.ok(marks.every((mark) => mark.attrs.get("role") === "img" && mark.attrs.get("aria-label")));
+  }
+});
