@@ -92,7 +92,7 @@ function accountRow(account, { open, selected, now }) {
     : `<span class="tfold-gap" aria-hidden="true"></span>`;
   return (
     `<div class="trow trow-account${selected ? " is-selected" : ""}" role="row" tabindex="0" ` +
-    `data-action="select-person" data-key="${key}"${selected ? ` aria-selected="true"` : ""}>` +
+    `data-action="select-person" data-key="${key}"${selected ? ` aria-current="true"` : ""}>` +
     `<div class="tcell tperson" role="cell">${fold}${personAvatar(account.account, 44)}` +
     `<span class="tname"><b>${name}</b>` +
     `<span class="tag${account.member ? "" : " tag-former"}">${memberTag(account)}</span></span></div>` +
@@ -105,7 +105,7 @@ function accountRow(account, { open, selected, now }) {
 function overrideRow(override, account, { last, selected, now }) {
   return (
     `<div class="trow trow-override${selected ? " is-selected" : ""}${last ? " is-last" : ""}" role="row" tabindex="0" ` +
-    `data-action="select-person" data-key="${escapeHtml(override.key)}"${selected ? ` aria-selected="true"` : ""}>` +
+    `data-action="select-person" data-key="${escapeHtml(override.key)}"${selected ? ` aria-current="true"` : ""}>` +
     `<div class="tcell tperson" role="cell"><span class="ttree" aria-hidden="true"></span>` +
     `${personAvatar(override.name, 40)}` +
     `<span class="tname"><b>${escapeHtml(override.name)}</b>` +

@@ -132,6 +132,7 @@ test("the detail strip shows the selection, or the first account", () => {
   }
   const html = render({ selected: "o:1:scout" });
   assert.deepEqual(find(html, { cls: "is-selected" }).map((t) => t.attrs.get("data-key")), ["o:1:scout"]);
+  assert.deepEqual(find(html, { attrs: { "aria-current": "true" } }).map((t) => t.attrs.get("data-key")), ["o:1:scout"]);
   assert.ok(has(html, { tag: "section", cls: "tdetail", attrs: { "aria-label": "Selected person" } }));
   assert.equal(selectedPerson([], "a:1"), null);
   assert.equal(selectedPerson(model.accounts, "o:1:bot").override.name, "Bot");
