@@ -160,8 +160,9 @@ export function createTaskUi({
     return Array.isArray(loaded) && loaded.map(String).includes(String(id));
   }
 
+  // The task is a page of its own only in the docked mode; wide, it is the panel.
   function pageMarkup() {
-    if (!taskRoute()) return null;
+    if (!taskRoute() || !docked()) return null;
     const item = currentItem();
     if (!item) return boardItemsLoaded() ? renderMissingTask(context()) : "";
     return renderInspectorPage(inspectorModel(item), context());
