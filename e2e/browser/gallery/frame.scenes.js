@@ -158,7 +158,7 @@ export const scenes = [
   {
     name: 'search-results',
     regions: {
-      hdr: homeHeader({ query: 'sync' }),
+      hdr: homeHeader({ query: 're' }),
       page: home(),
       overlay: renderSearchResults(searchResults(STATE, 're'), { query: 're', rect: RECT, iconSrc: (url) => url }),
     },
