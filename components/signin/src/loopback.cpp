@@ -3,12 +3,15 @@
 #include <arpa/inet.h>
 #include <fcntl.h>
 #include <netinet/in.h>
+#include <poll.h>
 #include <sys/socket.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
+#include <cstdint>
 #include <system_error>
-#include <thread>
+#include <vector>
 
 #include "components/text/src/text_bytes.h"
 
@@ -50,44 +53,40 @@ std::string page(std::string_view title, std::string_view message) {
   return html;
 }
 
-void set_read_timeout(int connection, std::chrono::microseconds limit) {
-  timeval value{};
-  value.tv_sec = static_cast<time_t>(limit.count() / 1000000);
-  value.tv_usec = static_cast<suseconds_t>(limit.count() % 1000000);
-  ::setsockopt(connection, SOL_SOCKET, SO_RCVTIMEO, &value, sizeof value);
-}
-
-// Reads up to and including the first line feed, at most kLineLimit bytes. A connection
-// closed before any byte gives the empty line. The limit holds for the whole line: a peer
-// that sends a byte now and then must not keep the wait alive past its deadline.
-Result<std::string> read_line(int connection, std::chrono::milliseconds limit) {
-  using std::chrono::steady_clock;
-  const auto give_up = steady_clock::now() + limit;
+// One accepted connection whose request line is still being read.
+struct Pending {
+  int fd;
+  std::chrono::steady_clock::time_point give_up;
   std::string line;
+};
+
+enum class Read { more, line, gone };
+
+// Takes what the connection has ready, without waiting. A line is complete at its first line
+// feed, at kLineLimit bytes, or when the peer closes (before any byte: the empty line).
+Read read_ready(Pending& pending) {
   char buffer[kLineLimit];
-  while (line.size() < kLineLimit) {
-    const auto left =
-        std::chrono::duration_cast<std::chrono::microseconds>(give_up - steady_clock::now());
-    // A zero time-out would mean "wait for ever".
-    if (left.count() <= 0) return Failure{"Could not read the request: " + describe(EAGAIN)};
-    set_read_timeout(connection, left);
-    ssize_t n = ::recv(connection, buffer, kLineLimit - line.size(), 0);
+  for (;;) {
+    const ssize_t n = ::recv(pending.fd, buffer, kLineLimit - pending.line.size(), MSG_DONTWAIT);
     if (n < 0) {
       if (errno == EINTR) continue;
-      return Failure{"Could not read the request: " + describe(errno)};
+      return errno == EAGAIN || errno == EWOULDBLOCK ? Read::more : Read::gone;
     }
-    if (n == 0) break;
-    line.append(buffer, static_cast<std::size_t>(n));
-    std::size_t feed = line.find('\n');
-    if (feed != std::string::npos) {
-      line.resize(feed + 1);
-      break;
+    if (n == 0) return Read::line;
+    pending.line.append(buffer, static_cast<std::size_t>(n));
+    if (const std::size_t feed = pending.line.find('\n'); feed != std::string::npos) {
+      pending.line.resize(feed + 1);
+      return Read::line;
     }
+    if (pending.line.size() >= kLineLimit) return Read::line;
   }
-  if (!text::is_utf8(line)) {
-    return Failure{"Could not read the request: the request line is not valid UTF-8"};
-  }
-  return line;
+}
+
+int poll_timeout(std::chrono::steady_clock::time_point until) {
+  const auto left = std::chrono::duration_cast<std::chrono::milliseconds>(
+      until - std::chrono::steady_clock::now());
+  // Rounded up, so the loop does not spin through the last millisecond.
+  return static_cast<int>(std::clamp<std::int64_t>(left.count() + 1, 0, 60000));
 }
 
 }  // namespace
@@ -146,43 +145,91 @@ void respond(int connection, bool signed_in) {
   ::close(connection);
 }
 
+bool ends_sign_in(const Callback& callback, const std::optional<std::string>& expected_state) {
+  if (!callback.code && !callback.error) return false;
+  return !expected_state || callback.state == expected_state;
+}
+
 Result<Callback> wait_for_callback(int listener_fd, std::chrono::milliseconds wait,
-                                   std::chrono::milliseconds read_limit) {
+                                   std::chrono::milliseconds read_limit,
+                                   const std::optional<std::string>& expected_state) {
+  using std::chrono::steady_clock;
   Descriptor listener(listener_fd);
-  const auto deadline = std::chrono::steady_clock::now() + wait;
-  for (;;) {
-    if (std::chrono::steady_clock::now() >= deadline) {
-      return Failure{"Sign-in timed out. Nothing was changed."};
+  const auto deadline = steady_clock::now() + wait;
+  std::vector<Pending> reading;
+  // Whatever the way out, connections still being read are answered and closed.
+  struct Closer {
+    std::vector<Pending>& reading;
+    ~Closer() {
+      for (Pending& pending : reading) respond(pending.fd, false);
     }
-    Descriptor connection(::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC));
-    if (connection.get() < 0) {
-      const int error = errno;
-      if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR) {
-        std::this_thread::sleep_for(kAcceptPoll);
+  } closer{reading};
+
+  for (;;) {
+    const auto now = steady_clock::now();
+    if (now >= deadline) return Failure{"Sign-in timed out. Nothing was changed."};
+
+    // A connection that has not sent its line in time (a browser's speculative pre-connection,
+    // a stalled or hostile peer) is answered and dropped; the wait goes on.
+    for (std::size_t i = 0; i < reading.size();) {
+      if (now >= reading[i].give_up) {
+        respond(reading[i].fd, false);
+        reading.erase(reading.begin() + static_cast<std::ptrdiff_t>(i));
+      } else {
+        ++i;
+      }
+    }
+
+    auto wake = deadline;
+    std::vector<pollfd> watched;
+    for (const Pending& pending : reading) {
+      watched.push_back({pending.fd, POLLIN, 0});
+      wake = std::min(wake, pending.give_up);
+    }
+    const bool accepting = reading.size() < kOpenRequests;
+    if (accepting) watched.push_back({listener.get(), POLLIN, 0});
+    if (::poll(watched.data(), watched.size(), poll_timeout(wake)) < 0 && errno != EINTR) {
+      return Failure{"Could not accept: " + describe(errno)};
+    }
+
+    if (accepting && watched.back().revents) {
+      for (;;) {
+        if (reading.size() >= kOpenRequests) break;
+        const int connection = ::accept4(listener.get(), nullptr, nullptr, SOCK_CLOEXEC | SOCK_NONBLOCK);
+        if (connection < 0) {
+          const int error = errno;
+          if (error == EAGAIN || error == EWOULDBLOCK || error == EINTR || error == ECONNABORTED) break;
+          return Failure{"Could not accept: " + describe(error)};
+        }
+        reading.push_back({connection, steady_clock::now() + read_limit, {}});
+      }
+    }
+
+    // Read every connection that has something (or that was just accepted); newest last.
+    for (std::size_t i = 0; i < reading.size();) {
+      Pending& pending = reading[i];
+      const Read state = read_ready(pending);
+      if (state == Read::more) {
+        ++i;
         continue;
       }
-      return Failure{"Could not accept: " + describe(error)};
+      const Pending done = pending;
+      reading.erase(reading.begin() + static_cast<std::ptrdiff_t>(i));
+      if (state == Read::gone) {
+        ::close(done.fd);
+        continue;
+      }
+      // A line that is not UTF-8 cannot be a redirect from the account site.
+      const Callback callback =
+          text::is_utf8(done.line) ? parse_request_line(done.line) : Callback{};
+      if (!ends_sign_in(callback, expected_state)) {
+        // An icon request, a stray visit, or a redirect that belongs to no sign-in of ours.
+        respond(done.fd, false);
+        continue;
+      }
+      respond(done.fd, callback.code.has_value());
+      return callback;
     }
-
-    int flags = ::fcntl(connection.get(), F_GETFL);
-    if (flags >= 0) ::fcntl(connection.get(), F_SETFL, flags & ~O_NONBLOCK);
-    set_read_timeout(connection.get(), read_limit);
-
-    Descriptor reader(::dup(connection.get()));
-    if (reader.get() < 0) return Failure{"Could not read: " + describe(errno)};
-    Result<std::string> line = read_line(reader.get(), read_limit);
-    if (failed(line)) return std::get<Failure>(line);
-
-    Callback callback = parse_request_line(std::get<std::string>(line));
-    if (!callback.code && !callback.error) {
-      // An icon request, a stray visit or a browser's pre-connection: the wait goes on.
-      reader.reset();
-      respond(connection.release(), false);
-      continue;
-    }
-    reader.reset();
-    respond(connection.release(), callback.code.has_value());
-    return callback;
   }
 }
 

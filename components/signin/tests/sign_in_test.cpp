@@ -5,8 +5,12 @@
 #include <unistd.h>
 
 #include <chrono>
+#include <functional>
 #include <future>
+#include <memory>
+#include <optional>
 #include <thread>
+#include <vector>
 
 #include "components/signin/src/callback.h"
 #include "components/signin/src/loopback.h"
@@ -111,12 +115,15 @@ class Visit {
 
 // Opens a listener and waits on it in the background with the given limits.
 struct Wait {
-  explicit Wait(std::chrono::milliseconds wait = 20s, std::chrono::milliseconds read_limit = 5s) {
+  explicit Wait(std::chrono::milliseconds wait = 20s, std::chrono::milliseconds read_limit = 5s,
+                std::optional<std::string> state = std::nullopt) {
     auto opened = signin::open_listener();
     EXPECT_FALSE(signin::failed(opened));
     port = std::get<signin::Listener>(opened).port;
     int socket = std::get<signin::Listener>(opened).socket;
-    result = std::async(std::launch::async, [=] { return signin::wait_for_callback(socket, wait, read_limit); });
+    result = std::async(std::launch::async, [=] {
+      return signin::wait_for_callback(socket, wait, read_limit, state);
+    });
   }
   signin::Result<Callback> get() { return result.get(); }
   int port = 0;
@@ -170,39 +177,110 @@ TEST(WaitForCallback, RequestsWithoutACodeOrErrorAreAnsweredAndTheWaitGoesOn) {
   EXPECT_EQ(std::get<Callback>(result).code, "late");
 }
 
-TEST(WaitForCallback, ASilentConnectionEndsTheWait) {
-  Wait wait(20s, 300ms);
-  Visit silent(wait.port);
+// Sends the real redirect and checks that it, and nothing before it, ended the wait.
+void expect_signed_in_by(Wait& wait, const std::string& code, const std::string& state = "good") {
+  ASSERT_NE(wait.result.wait_for(0s), std::future_status::ready) << "the wait ended too early";
+  Visit browser(wait.port);
+  ASSERT_TRUE(browser.connected());
+  browser.send("GET /callback?code=" + code + "&state=" + state + " HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(browser.answer(), signin::browser_answer(true));
   auto result = wait.get();
-  ASSERT_TRUE(signin::failed(result));
-  EXPECT_EQ(std::get<Failure>(result).sentence,
-            "Could not read the request: Resource temporarily unavailable");
+  ASSERT_FALSE(signin::failed(result)) << std::get<Failure>(result).sentence;
+  EXPECT_EQ(std::get<Callback>(result).code, code);
   EXPECT_FALSE(accepts(wait.port));
 }
 
-TEST(WaitForCallback, TheReadLimitHoldsForTheWholeLine) {
-  Wait wait(20s, 300ms);
-  Visit slow(wait.port);
-  ASSERT_TRUE(slow.connected());
-  // One byte every 50 ms: each read gets something well within the limit, the line does not.
-  const std::string line = "GET /callback?code=abc&state=xyz HTTP/1.1\r\n";
-  for (char c : line) {
-    if (wait.result.wait_for(50ms) == std::future_status::ready) break;
-    ::send(slow.fd(), &c, 1, MSG_NOSIGNAL);  // fails once the listener has given up
+// Connections that come before the browser's redirect and cannot end the sign-in: each is
+// answered with the stopped page (or dropped when it went away) and the wait goes on.
+TEST(WaitForCallback, UnreadableOrForeignRequestsAreAnsweredAndTheWaitGoesOn) {
+  struct Case {
+    const char* what;
+    std::function<void(Visit&)> act;  // what the stray connection does
+  };
+  const Case cases[] = {
+      {"says nothing past the read limit", [](Visit&) {}},
+      {"sends part of a line, then nothing", [](Visit& v) { v.send("GET /callback?code=x"); }},
+      {"sends part of a line and hangs up", [](Visit& v) { v.send("GET /callb"); v.close_writing(); }},
+      {"drips a byte at a time past the limit",
+       [](Visit& v) {
+         const std::string line = "GET /callback?code=abc&state=good HTTP/1.1\r\n";
+         for (std::size_t i = 0; i + 2 < line.size(); ++i) {
+           if (::send(v.fd(), &line[i], 1, MSG_NOSIGNAL) != 1) break;  // answered meanwhile
+           std::this_thread::sleep_for(25ms);
+         }
+       }},
+      {"sends a line that is not UTF-8", [](Visit& v) { v.send("GET /callback?code=\xFF&state=good HTTP/1.1\r\n\r\n"); }},
+      {"forges an error with another state",
+       [](Visit& v) { v.send("GET /callback?error=Your+account+is+locked&state=WRONG HTTP/1.1\r\n\r\n"); }},
+      {"forges an error without a state", [](Visit& v) { v.send("GET /callback?error=x HTTP/1.1\r\n\r\n"); }},
+      {"brings a code with another state", [](Visit& v) { v.send("GET /callback?code=stolen&state=goodX HTTP/1.1\r\n\r\n"); }},
+      {"brings a code without a state", [](Visit& v) { v.send("GET /callback?code=stolen HTTP/1.1\r\n\r\n"); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Wait wait(20s, 300ms, "good");
+    Visit stray(wait.port);
+    ASSERT_TRUE(stray.connected());
+    c.act(stray);
+    const std::string answer = stray.answer();
+    EXPECT_TRUE(answer.empty() || answer == signin::browser_answer(false)) << answer;
+    expect_signed_in_by(wait, "real");
   }
-  auto result = wait.get();
-  ASSERT_TRUE(signin::failed(result));
-  EXPECT_EQ(std::get<Failure>(result).sentence,
-            "Could not read the request: Resource temporarily unavailable");
 }
 
-TEST(WaitForCallback, ARequestLineThatIsNotUtf8EndsTheWait) {
-  Wait wait;
+// A browser's speculative pre-connection is accepted first and stays idle; the redirect comes
+// on a second connection and is read at once, long before the first one's limit.
+TEST(WaitForCallback, AnIdleConnectionDoesNotHoldUpTheRedirect) {
+  Wait wait(20s, 60s, "good");
+  Visit idle(wait.port);
+  ASSERT_TRUE(idle.connected());
+  expect_signed_in_by(wait, "abc");
+  // The idle connection is answered when the wait ends, not left hanging.
+  EXPECT_EQ(idle.answer(), signin::browser_answer(false));
+}
+
+// More idle connections than are read at once: the redirect waits in the system's queue and
+// is read as soon as the idle ones have run out of time.
+TEST(WaitForCallback, AFloodOfIdleConnectionsOnlyDelaysTheRedirect) {
+  Wait wait(20s, 300ms, "good");
+  std::vector<std::unique_ptr<Visit>> idle;
+  for (std::size_t i = 0; i < signin::kOpenRequests + 4; ++i) {
+    idle.push_back(std::make_unique<Visit>(wait.port));
+  }
+  expect_signed_in_by(wait, "after-flood");
+}
+
+TEST(WaitForCallback, AnErrorWithTheRightStateEndsTheWait) {
+  Wait wait(20s, 5s, "good");
   Visit browser(wait.port);
-  browser.send("GET /callback?code=\xFF HTTP/1.1\r\n\r\n");
+  browser.send("GET /callback?error=access_denied&state=good HTTP/1.1\r\n\r\n");
+  EXPECT_EQ(browser.answer(), signin::browser_answer(false));
   auto result = wait.get();
-  ASSERT_TRUE(signin::failed(result));
-  EXPECT_TRUE(std::get<Failure>(result).sentence.starts_with("Could not read the request: "));
+  ASSERT_FALSE(signin::failed(result));
+  EXPECT_EQ(std::get<Callback>(result).error, "access_denied");
+}
+
+TEST(EndsSignIn, Table) {
+  const std::optional<std::string> any, good = "good";
+  const struct {
+    Callback callback;
+    std::optional<std::string> expected;
+    bool ends;
+  } cases[] = {
+      {{"c", "good", std::nullopt}, good, true},
+      {{std::nullopt, "good", "denied"}, good, true},
+      {{"c", "Good", std::nullopt}, good, false},  // states compare exactly
+      {{"c", "", std::nullopt}, good, false},
+      {{"c", std::nullopt, std::nullopt}, good, false},
+      {{std::nullopt, "bad", "denied"}, good, false},
+      {{std::nullopt, "good", std::nullopt}, good, false},  // nothing to end it with
+      {{"c", std::nullopt, std::nullopt}, any, true},      // no state asked for
+      {{std::nullopt, std::nullopt, std::nullopt}, any, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(signin::ends_sign_in(c.callback, c.expected), c.ends)
+        << signin::to_json(c.callback).dump() << " expecting " << c.expected.value_or("(any)");
+  }
 }
 
 TEST(WaitForCallback, NoRedirectBeforeTheDeadlineTimesOut) {
