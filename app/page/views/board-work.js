@@ -6,13 +6,12 @@ import { boardRoute, formatRoute } from "../data/router.js";
 import { REASON_STATUSES, attentionDetail, dueWords, recencyMap } from "../model/attention.js";
 import { creatorOf } from "../model/identity.js";
 import { statusInfo } from "../model/status.js";
-import { progressOf } from "../model/work.js";
+import { progressOf, representatives } from "../model/work.js";
 import { avatar, whoInline } from "./parts/attribution.js";
 import { iconOrBlank, kindSymbol, kindWord } from "./parts/attention-kind.js";
 import { lowerFirst, percentText, plural, updatedAgo } from "./parts/format.js";
 import { lineIcon, taskIcon } from "./parts/icon.js";
 import { statusPill, statusSymbol } from "./parts/status-symbol.js";
-import { representatives } from "../model/work.js";
 
 export const DOCKED_ATTENTION_LIMIT = 3;
 export const LIST_DEPTH_CAP = 4;
