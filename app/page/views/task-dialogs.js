@@ -252,7 +252,12 @@ export function createTaskDialogs({ store, router, actions, drafts, sync, curren
       parentId: dialog.parentId || null,
       title: fromList ? "" : title,
     };
-    if (fromList) request.evrinListTodoId = formValue(form, "todoId", dialog.todoId);
+    if (fromList) {
+      const todoId = formValue(form, "todoId", dialog.todoId);
+      // Enter in the form can submit while the list is still loading or empty.
+      if (todoId === "" || todoId === null || todoId === undefined) return undefined;
+      request.evrinListTodoId = todoId;
+    }
     if (icon && icon.kind === "image") request.iconId = icon.iconId;
     if (icon && icon.kind === "builtin") request.iconName = icon.name;
     return run(dialog, () => actions.createItem(request), () =>

@@ -327,3 +327,89 @@ test("an upload the browser can judge is refused with its sentence in the picker
   assert.equal(store.state.ui.dialog.busy, false);
   assert.equal(store.state.ui.dialog.error, "That SVG is too large. SVG icons can be up to 256 KiB.");
 });
+
+// Just enough of the form's elements for the field handler.
+function fakeField(attributes = {}) {
+  const classes = new Set(attributes.classes || []);
+  return {
+    value: "", checked: false, disabled: false, focused: false, textContent: "", hidden: true, dataset: {},
+    ...attributes,
+    classList: {
+      add: (name) => classes.add(name),
+      remove: (name) => classes.delete(name),
+      toggle: (name, on) => (on ? classes.add(name) : classes.delete(name)),
+      contains: (name) => classes.has(name),
+    },
+    focus() { this.focused = true; },
+  };
+}
+
+function fieldSetup(item) {
+  const box = fakeField({ classes: ["insp-suffix", "is-off"] });
+  const percent = fakeField({ disabled: true, closest: () => box });
+  const dirty = fakeField();
+  const label = fakeField();
+  const due = fakeField({ classes: ["due-field", "is-empty"], querySelector: () => label });
+  const byId = { "insp-percent": percent, "insp-dirty": dirty };
+  const store = createStore();
+  const router = createRouter();
+  router.subscribe((next) => store.set("route", next));
+  store.set("data", { boards: [BOARD], itemsByBoard: new Map([["b1", [item]]]), loadedBoards: new Set(["b1"]) });
+  const drafts = createDrafts();
+  const ui = createTaskUi({
+    document: { getElementById: (id) => byId[id] || null, querySelector: () => null },
+    store, router, drafts, actions: { itemActivity: async () => [] }, host: null, paint: () => true,
+  });
+  router.push(boardRoute("b1", { taskId: item.itemId }));
+  return { ui, drafts, box, percent, dirty, label, due };
+}
+
+test("unticking Not set fills the percent with the task's own, else its rolled-up, else 0", () => {
+  const cases = [
+    [task({ percentComplete: null, effectiveProgressPercent: 40 }), "40"],
+    [task({ percentComplete: 70, effectiveProgressPercent: 40 }), "70"],
+    [task({ percentComplete: null, effectiveProgressPercent: null }), "0"],
+  ];
+  for (const [item, expected] of cases) {
+    const { ui, drafts, box, percent, dirty } = fieldSetup(item);
+    ui.onField({ type: "change", target: { dataset: { field: "percentNotSet" }, checked: false } });
+    assert.equal(percent.value, expected);
+    assert.equal(percent.disabled, false);
+    assert.equal(percent.focused, true);
+    assert.equal(box.classList.contains("is-off"), false);
+    assert.equal(drafts.value(item, "percentComplete"), Number(expected));
+    assert.equal(dirty.hidden, String(item.percentComplete ?? "") === expected, "the unsaved line follows the draft");
+    ui.onField({ type: "change", target: { dataset: { field: "percentNotSet" }, checked: true } });
+    assert.equal(percent.value, "");
+    assert.equal(percent.disabled, true);
+    assert.equal(box.classList.contains("is-off"), true);
+    assert.equal(drafts.value(item, "percentComplete"), "");
+  }
+});
+
+test("the due field's label follows what is typed, without a redraw", () => {
+  const { ui, drafts, due, label } = fieldSetup(task());
+  const target = { dataset: { field: "dueAt" }, value: "2026-10-28T17:00", closest: () => due };
+  ui.onField({ type: "input", target });
+  assert.equal(label.textContent, "28 Oct 2026, 17:00");
+  assert.equal(due.classList.contains("is-empty"), false);
+  assert.equal(drafts.value(task(), "dueAt"), "2026-10-28T17:00");
+  ui.onField({ type: "input", target: { ...target, value: "" } });
+  assert.equal(label.textContent, "No due date");
+  assert.equal(due.classList.contains("is-empty"), true);
+});
+
+test("each field's draft takes the kind of value a save compares", () => {
+  const cases = [
+    [{ field: "priority", value: "4" }, "priority", 4],
+    [{ field: "flagged", checked: true }, "flagged", true],
+    [{ field: "statusReason", value: "Waiting" }, "statusReason", "Waiting"],
+    [{ field: "percentComplete", value: "33.6", type: "input" }, "percentComplete", 33.6],
+    [{ field: "percentComplete", value: "", type: "change" }, "percentComplete", ""],
+  ];
+  for (const [{ field, type = "change", ...rest }, key, expected] of cases) {
+    const { ui, drafts } = fieldSetup(task());
+    ui.onField({ type, target: { dataset: { field }, ...rest } });
+    assert.deepEqual(drafts.value(task(), key), expected, field);
+  }
+});
