@@ -19,6 +19,8 @@ struct PendingSignIn;
 
 namespace host {
 
+struct NativeServices;
+
 // Ordered, so that records cross the bridge with their members in the order they are built.
 using json = nlohmann::ordered_json;
 
@@ -65,6 +67,7 @@ class Args {
 struct HostState {
   signin::PendingSignIn* pending_sign_in = nullptr;
   void* window = nullptr;  // the calling window (a GtkWindow*), for the caption commands
+  const NativeServices* native = nullptr;  // the toolkit's services; nullptr without one
 };
 
 using Handler = std::function<Outcome(const Args&, HostState&)>;
@@ -96,5 +99,9 @@ void add_sign_in_commands(CommandTable& table);
 void add_account_commands(CommandTable& table);
 void add_relay_commands(CommandTable& table);
 void add_cache_commands(CommandTable& table);
+void add_save_commands(CommandTable& table);
+void add_about_commands(CommandTable& table);
+void add_window_commands(CommandTable& table);
+void add_appearance_commands(CommandTable& table);
 
 }  // namespace host
