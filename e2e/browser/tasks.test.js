@@ -156,6 +156,17 @@ describe('the task controller in a browser', { timeout: 180000 }, () => {
     assert.deepEqual(problems, []);
   });
 
+  it('the focus moves into the panel when a task opens and back to where it came from when it closes', async () => {
+    await openTask();
+    await page.waitForFunction(() => document.activeElement && document.activeElement.id === 'inspector');
+    assert.equal(await page.evaluate(() => window.__tasks.store.state.route.taskId), 't1');
+    await page.click('#inspector [data-action="close-task"]');
+    await page.waitForFunction(() => document.activeElement && document.activeElement.matches('[data-action="open-task"][data-item="t1"]'));
+    assert.equal(await page.evaluate(() => window.__tasks.store.state.route.taskId), null);
+    assert.equal(await page.evaluate(() => window.__tasks.router.canGoBack()), false, 'closing went Back over the entry opening made');
+    assert.deepEqual(problems, []);
+  });
+
   it('a percent typed and committed is rounded and held between 0 and 100', async () => {
     await openTask();
     await page.click('#insp-notset');
