@@ -162,9 +162,11 @@ describe('the browser build from start to end', { timeout: 300000 }, () => {
     assert.equal(await search.inputValue(), '', 'the search text is cleared');
     assert.equal(await page.locator('.search-pop').count(), 0);
 
-    // Nothing found: Enter does nothing and keeps the text.
-    await search.click();
-    await search.pressSequentially('zzqx nothing');
+    // Nothing found: Enter does nothing and keeps the text. The open task's panel covers the
+    // box, so the key that finds work is the way there.
+    await page.keyboard.press('/');
+    assert.equal(await page.evaluate(() => document.activeElement?.id), 'search');
+    await page.keyboard.type('zzqx nothing');
     await page.locator('.search-pop', { hasText: 'Nothing found' }).waitFor();
     const where = page.url();
     await search.press('Enter');
@@ -195,9 +197,9 @@ describe('the browser build from start to end', { timeout: 300000 }, () => {
     assert.deepEqual(await browser.trouble(), []);
   });
 
-  it('"/" focuses the search box when the focus is not in a field', async () => {
+  it('Ctrl+K focuses the search box when the focus is not in a field', async () => {
     await page.locator('#page').focus();
-    await page.keyboard.press('/');
+    await page.keyboard.press('Control+k');
     assert.equal(await page.evaluate(() => document.activeElement?.id), 'search');
     assert.equal(await page.locator('#search').inputValue(), '', 'the key was not typed');
     await page.keyboard.press('Escape');

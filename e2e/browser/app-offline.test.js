@@ -11,7 +11,7 @@ import { appBrowser, openBoardFromHome, signInFromCard, startAppServer } from '.
 
 // The browser itself reports each request that finds no server; those lines are the point of
 // these tests, not faults of the page.
-const unreachable = (line) => /net::ERR_(CONNECTION_REFUSED|FAILED|INTERNET_DISCONNECTED)/.test(line);
+const UNREACHABLE = /net::ERR_(CONNECTION_REFUSED|FAILED|INTERNET_DISCONNECTED)/;
 
 describe('the browser build without its server', { timeout: 300000 }, () => {
   let server;
@@ -32,7 +32,7 @@ describe('the browser build without its server', { timeout: 300000 }, () => {
     await server?.stop();
   });
 
-  const trouble = async () => (await browser.trouble()).filter((line) => !unreachable(line));
+  const trouble = () => browser.trouble({ allow: [UNREACHABLE] });
 
   it('shows the offline line, keeps the draft and comes back when the server does', async () => {
     await openBoardFromHome(page, 'Website relaunch');

@@ -115,9 +115,10 @@ export async function appBrowser(serverUrl, { width = 1280, height = 860 } = {})
   page.on('pageerror', (error) => {
     if (ours()) problems.push(`exception: ${error.message}`);
   });
+  // Taken and emptied, so each check covers what happened since the last one.
   const violations = async (target = page) => {
     try {
-      return await target.evaluate(() => window.__violations || []);
+      return await target.evaluate(() => (window.__violations || []).splice(0));
     } catch {
       return [];
     }
@@ -125,9 +126,13 @@ export async function appBrowser(serverUrl, { width = 1280, height = 860 } = {})
   return {
     ...browser,
     problems,
-    // Console errors and policy violations so far; a test ends by asserting there were none.
-    async trouble(target = page) {
-      return [...problems, ...(await violations(target)).map((entry) => `policy: ${entry}`)];
+    // Console errors and policy violations since the last check; a test ends by asserting
+    // there were none.
+    // `allow` names the lines the browser itself writes for an answer the test provoked (a
+    // refused save, a server that is gone).
+    async trouble({ target = page, allow = [] } = {}) {
+      const all = [...problems.splice(0), ...(await violations(target)).map((entry) => `policy: ${entry}`)];
+      return all.filter((line) => !allow.some((pattern) => pattern.test(line)));
     },
   };
 }
