@@ -78,6 +78,14 @@ describe('the browser build without its server', { timeout: 300000 }, () => {
     assert.deepEqual(await page.locator('.board-row .br-name').allInnerTexts(), boards);
     await page.locator('[data-offline]').waitFor({ timeout: 30000 });
 
+    // A board's address never opened before, typed with no server: the kept front page opens
+    // it, and its files, asked for below that address, come from the kept ones.
+    const row = page.locator('.board-row', { hasText: 'Conference 2026' });
+    const boardId = await row.getAttribute('data-board');
+    await page.goto(`${server.url}/pellam/b/${encodeURIComponent(boardId)}/work`);
+    await page.locator('h1.board-name', { hasText: 'Conference 2026' }).waitFor();
+    await page.locator('.wcol').first().waitFor();
+
     await server.resume();
     await page.locator('[data-offline]').waitFor({ state: 'detached', timeout: 45000 });
     assert.deepEqual(await trouble(), []);
