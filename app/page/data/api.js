@@ -128,13 +128,25 @@ export function accountIdOf(account) {
 }
 
 // Item lists come without `boardId`; the client adds the board it asked for, but a value the
-// server did send is kept.
+// server did send is kept. The items get the member themselves rather than being copied: a
+// list is the transport's own fresh answer, and on the desktop an unchanged answer is the very
+// list remembered from the last read, so the same list must give back the same result (the
+// poll recognises an unchanged board by that alone). Only an item that cannot take a new
+// member (frozen or sealed) is copied.
+const withBoardIds = new WeakMap();
+
 export function withBoardId(items, boardId) {
   if (!Array.isArray(items)) return [];
-  return items.map((item) =>
-    item && typeof item === "object" && (item.boardId === undefined || item.boardId === null)
-      ? { ...item, boardId }
-      : item);
+  const known = withBoardIds.get(items);
+  if (known && known.boardId === boardId) return known.result;
+  const result = items.map((item) => {
+    if (!item || typeof item !== "object" || (item.boardId !== undefined && item.boardId !== null)) return item;
+    if (!Object.isExtensible(item)) return { ...item, boardId };
+    item.boardId = boardId;
+    return item;
+  });
+  withBoardIds.set(items, { boardId, result });
+  return result;
 }
 
 // The list of records in an answer that is either a bare list or `{ [key]: list }`.

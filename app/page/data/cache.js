@@ -20,16 +20,63 @@ function itemEntries(itemsByBoard) {
   return Object.entries(itemsByBoard);
 }
 
+// Each list's JSON text, remembered by the list itself. Lists the page holds are never
+// changed in place (a change makes a new list), and on the desktop an unchanged answer comes
+// back as the very list read before, so a list seen before is never turned into text again.
+const listTexts = new WeakMap();
+
+function textOf(value) {
+  if (value === null || typeof value !== "object") return JSON.stringify(value === undefined ? null : value);
+  let text = listTexts.get(value);
+  if (text === undefined) {
+    text = JSON.stringify(value);
+    listTexts.set(value, text);
+  }
+  return text;
+}
+
+const byKey = ([a], [b]) => (a < b ? -1 : a > b ? 1 : 0);
+
 // One signature of a data set for sync and the kept copy, so that an unchanged read is
-// recognised whichever of the two produced it. Boards' items go in id order: a copy parsed
-// back from text lists integer-like keys ("4", "12") first, whatever order they were read in.
-export function dataSignature({ boards, categories, itemsByBoard }) {
-  const entries = itemEntries(itemsByBoard).sort(([a], [b]) => (a < b ? -1 : a > b ? 1 : 0));
-  return JSON.stringify([boards || [], categories || [], entries]);
+// recognised whichever of the two produced it: the boards' text, the categories' text, then
+// each board's id and items' text. Boards' items go in id order: a copy parsed back from text
+// lists integer-like keys ("4", "12") first, whatever order they were read in. The parts are
+// kept apart so that an unchanged board's part is the same string as before and compares at
+// once; a single joined text would be copied and compared in full on every poll.
+export function signatureParts({ boards, categories, itemsByBoard }) {
+  const parts = [textOf(boards || []), textOf(categories || [])];
+  for (const [id, items] of itemEntries(itemsByBoard).sort(byKey)) parts.push(JSON.stringify(id), textOf(items));
+  return parts;
+}
+
+export function sameSignature(a, b) {
+  if (a === b) return true;
+  if (!Array.isArray(a) || !Array.isArray(b) || a.length !== b.length) return false;
+  for (let i = 0; i < a.length; i += 1) if (a[i] !== b[i]) return false;
+  return true;
+}
+
+// The signature as one text, for callers that keep or show it; JSON texts hold no raw line
+// break, so the parts cannot run into each other.
+export function dataSignature(data) {
+  return signatureParts(data).join("\n");
 }
 
 function signatureOf(boards, categories, itemsByBoard) {
-  return dataSignature({ boards, categories, itemsByBoard });
+  return signatureParts({ boards, categories, itemsByBoard });
+}
+
+// The entry's text, exactly as JSON.stringify would give it, built from the lists' remembered
+// texts so that the once-a-minute rewrite of an unchanged read turns nothing into text again.
+export function entryText(entry) {
+  const { boards, categories, itemsByBoard } = entry.data;
+  const members = [];
+  for (const [id, items] of Object.entries(itemsByBoard)) {
+    if (items !== undefined && typeof items !== "function") members.push(`${JSON.stringify(id)}:${textOf(items)}`);
+  }
+  return `{"format":${JSON.stringify(entry.format)},"accountId":${JSON.stringify(entry.accountId)},`
+    + `"savedAt":${JSON.stringify(entry.savedAt)},"checkedAt":${JSON.stringify(entry.checkedAt)},`
+    + `"data":{"boards":${textOf(boards)},"categories":${textOf(categories)},"itemsByBoard":{${members.join(",")}}}}`;
 }
 
 function validData(data) {
@@ -78,7 +125,7 @@ export function dataOf(entry) {
 
 export function createDataCache({ backend = null, now = () => Date.now() } = {}) {
   let stored = null;
-  let storedSignature = "";
+  let storedSignature = null;
   let lastWriteAt = 0;
   let open = true;
   let tail = Promise.resolve();
@@ -95,7 +142,7 @@ export function createDataCache({ backend = null, now = () => Date.now() } = {})
 
   async function remove() {
     stored = null;
-    storedSignature = "";
+    storedSignature = null;
     try {
       await backend.clear();
     } catch {
@@ -138,14 +185,14 @@ export function createDataCache({ backend = null, now = () => Date.now() } = {})
     }
   }
 
-  // A caller that has just worked out the data's signature passes it, so that a large
-  // read is not turned into text twice on every poll.
+  // A caller that has just worked out the data's signature (signatureParts) passes it, so
+  // that it is not worked out twice on every poll.
   function save({ accountId = "", boards = [], categories = [], itemsByBoard = {}, signature: known } = {}) {
     if (!backend || !open) return Promise.resolve(false);
     const account = accountId === null || accountId === undefined ? "" : String(accountId);
     if (backend.needsAccount && !account) return Promise.resolve(false);
-    const signature = typeof known === "string" ? known : signatureOf(boards, categories, itemsByBoard);
-    const sameRead = stored !== null && signature === storedSignature && account === stored.accountId;
+    const signature = Array.isArray(known) ? known : signatureOf(boards, categories, itemsByBoard);
+    const sameRead = stored !== null && sameSignature(signature, storedSignature) && account === stored.accountId;
     const at = now();
     if (sameRead && at - lastWriteAt < TOUCH_EVERY_MS) return Promise.resolve(false);
     const stamp = new Date(at).toISOString();
@@ -158,7 +205,7 @@ export function createDataCache({ backend = null, now = () => Date.now() } = {})
     };
     return enqueue(async () => {
       if (!open) return false;
-      const text = JSON.stringify(entry);
+      const text = entryText(entry);
       if (text.length > limit()) {
         await remove();
         return false;
@@ -184,7 +231,7 @@ export function createDataCache({ backend = null, now = () => Date.now() } = {})
   function forget() {
     if (!backend) {
       stored = null;
-      storedSignature = "";
+      storedSignature = null;
       return Promise.resolve();
     }
     return enqueue(remove);

@@ -2,7 +2,7 @@
 // read, and turns every failure into the page's connection state.
 
 import { paths, withBoardId } from "./api.js";
-import { dataOf, dataSignature } from "./cache.js";
+import { dataOf, dataSignature, signatureParts, sameSignature } from "./cache.js";
 import { SIGNED_OUT_TEXT } from "./store.js";
 import { isSignedOut, TransportError, GENERIC_MESSAGE } from "./transport.js";
 import { capabilities } from "../model/server.js";
@@ -81,7 +81,7 @@ export function createSync({
   let retryTimer = null;
   let retryStep = 0;
   let polling = false;
-  let lastSeen = "";
+  let lastSeen = null;
   let armedFor = 0;
   let lastRead = -Infinity;
   let lastVerified = -Infinity;
@@ -262,7 +262,7 @@ export function createSync({
       return;
     }
     if (!data) return;
-    const signature = dataSignature(data);
+    const signature = signatureParts(data);
     lastSeen = signature;
     if (data.failedIds.length > 0) {
       stopRetry();
@@ -287,8 +287,9 @@ export function createSync({
     try {
       const data = await read();
       if (!data) return;
-      const signature = dataSignature(data);
-      const changed = signature !== lastSeen;
+      // Per board, so that a board whose answer is the very list read before costs nothing.
+      const signature = signatureParts(data);
+      const changed = !sameSignature(signature, lastSeen);
       lastSeen = signature;
       if (data.failedIds.length > 0) {
         // The server was reached, so a page marked offline is not offline any more; without
@@ -382,13 +383,13 @@ export function createSync({
       ? state().itemsByBoard
       : Object.entries(state().itemsByBoard || {}));
     map.set(boardId, items);
-    lastSeen = dataSignature({ boards: state().boards, categories: state().categories, itemsByBoard: map });
+    lastSeen = signatureParts({ boards: state().boards, categories: state().categories, itemsByBoard: map });
     store.set("data", { itemsByBoard: map });
   }
 
   function restore(entry) {
     const data = dataOf(entry);
-    lastSeen = dataSignature(data);
+    lastSeen = signatureParts(data);
     store.set("data", {
       boards: data.boards,
       categories: data.categories,
@@ -411,7 +412,7 @@ export function createSync({
     generation += 1;
     stopRetry();
     forgetReads();
-    lastSeen = "";
+    lastSeen = null;
     store.set("data", emptyData());
   }
 
@@ -419,7 +420,7 @@ export function createSync({
     generation += 1;
     stopRetry();
     forgetReads();
-    lastSeen = "";
+    lastSeen = null;
     store.set("data", { ...emptyData(), needsSignIn: true });
     setConnection(SIGNED_OUT);
     if (cache && typeof cache.clear === "function") {

@@ -49,3 +49,27 @@ test("accountIdOf and listOf", () => {
   assert.deepEqual(listOf({ people: [2] }, "people"), [2]);
   assert.deepEqual(listOf({ detail: "x" }, "people"), []);
 });
+
+test("withBoardId adds the board in place and gives the same list back for the same answer", () => {
+  const answer = [{ itemId: "a" }, { itemId: "b" }];
+  const items = withBoardId(answer, "b1");
+  assert.notEqual(items, answer);
+  assert.equal(items[0], answer[0]);
+  assert.equal(answer[1].boardId, "b1");
+  assert.equal(withBoardId(answer, "b1"), items);
+  // A fresh answer with the same items is a new list.
+  assert.notEqual(withBoardId(structuredClone(answer), "b1"), items);
+});
+
+test("withBoardId copies only the items that cannot take the member", () => {
+  const frozen = Object.freeze({ itemId: "f" });
+  const sealed = Object.seal({ itemId: "s" });
+  const open = { itemId: "o" };
+  const items = withBoardId([frozen, sealed, open, null, "odd"], "b2");
+  assert.deepEqual(items.slice(0, 3).map((item) => item.boardId), ["b2", "b2", "b2"]);
+  assert.equal(frozen.boardId, undefined);
+  assert.equal(sealed.boardId, undefined);
+  assert.notEqual(items[0], frozen);
+  assert.equal(items[2], open);
+  assert.deepEqual(items.slice(3), [null, "odd"]);
+});

@@ -366,3 +366,38 @@ test("forget keeps the cache open; a failed clear is ignored", async () => {
   assert.equal(cache.accountId(), "");
   assert.equal(await cache.save({ accountId: "acc-2", boards: [], categories: [], itemsByBoard: new Map() }), true);
 });
+
+describe("the entry's text and the signature, built from each list's remembered text", async () => {
+  const { entryText: textOfEntry, signatureParts, sameSignature } = await import("../../data/cache.js");
+  const entries = [
+    ["empty", {}],
+    ["integer-like board ids go first", { "12": [{ itemId: "a" }], "4": [], b: [{ itemId: "\u00e9\n\"" }] }],
+    ["a board without a list is left out", { b1: [{ itemId: "x", dueAt: null }], b2: undefined }],
+  ];
+  for (const [name, itemsByBoard] of entries) {
+    test(`${name}: the same text as JSON.stringify`, () => {
+      const entry = {
+        format: 1, accountId: "acc-\"1", savedAt: "2026-10-28T17:00:00.000Z", checkedAt: "2026-10-28T17:00:01.000Z",
+        data: { boards: [{ boardId: "12", title: "<T>" }], categories: [], itemsByBoard },
+      };
+      // Twice: the second time from the remembered texts.
+      assert.equal(textOfEntry(entry), JSON.stringify(entry));
+      assert.equal(textOfEntry(entry), JSON.stringify(entry));
+    });
+  }
+
+  const base = { boards: [{ boardId: "b1" }], categories: [], itemsByBoard: new Map([["b1", [{ itemId: "i1" }]], ["b2", []]]) };
+  const signatures = [
+    ["a copy of every list", structuredClone(base), true],
+    ["the boards in another order", { ...base, itemsByBoard: new Map([...base.itemsByBoard].reverse()) }, true],
+    ["an item changed", { ...base, itemsByBoard: new Map(base.itemsByBoard).set("b1", [{ itemId: "i1", status: "done" }]) }, false],
+    ["a board gone", { ...base, itemsByBoard: new Map([["b1", base.itemsByBoard.get("b1")]]) }, false],
+    ["an item on the empty board", { ...base, itemsByBoard: new Map(base.itemsByBoard).set("b2", [{ itemId: "i2" }]) }, false],
+    ["a category added", { ...base, categories: [{ categoryId: "c1" }] }, false],
+  ];
+  for (const [name, other, same] of signatures) {
+    test(`signature: ${name}`, () => {
+      assert.equal(sameSignature(signatureParts(base), signatureParts(other)), same);
+    });
+  }
+});

@@ -728,3 +728,87 @@ describe("through the browser transport", () => {
     assert.equal(store.state.offline, true);
   });
 });
+
+describe("an unchanged pass over remembered answers", () => {
+  // The desktop transport answers a 304 with the very list it remembered; a changed list
+  // arrives as a new one.
+  function remembering(server) {
+    const kept = new Map();
+    const inner = server.transport;
+    const read = async (path) => {
+      const fresh = await inner.read(path);
+      const text = JSON.stringify(fresh);
+      const before = kept.get(path);
+      if (before && before.text === text) return before.body;
+      kept.set(path, { text, body: fresh });
+      return fresh;
+    };
+    server.transport = { ...inner, read };
+    return server;
+  }
+
+  async function setupWithCopy() {
+    const { createDataCache } = await import("../../data/cache.js");
+    const backend = { writes: [], read: async () => null, write: async (text) => { backend.writes.push(text); }, clear: async () => {} };
+    const clock = fakeClock();
+    const cache = createDataCache({ backend, now: clock.now });
+    const server = remembering(fakeServer());
+    const store = createStore();
+    const events = { data: 0 };
+    store.subscribe("data", () => { events.data += 1; });
+    const sync = createSync({
+      transport: server.transport, store, settings: fakeSettings(), timers: clock.timers, cache,
+      accountId: () => "acc-1", now: clock.now,
+    });
+    return { sync, store, server, clock, events, backend };
+  }
+
+  test("keeps every board's list, sends no event and writes no copy", async () => {
+    const { sync, store, clock, events, backend } = await setupWithCopy();
+    await sync.load();
+    const lists = [...store.state.itemsByBoard.values()];
+    const writes = backend.writes.length;
+    const seen = events.data;
+    for (let pass = 0; pass < 3; pass += 1) {
+      clock.advance(1000);
+      await sync.poll({ force: true });
+    }
+    assert.equal(events.data, seen);
+    assert.equal(backend.writes.length, writes);
+    assert.ok([...store.state.itemsByBoard.values()].every((list, at) => list === lists[at]));
+  });
+
+  const changes = [
+    ["an item's field", (server) => { server.items.b2 = [task("i2", { status: "done" })]; }, "b2"],
+    ["an item added", (server) => { server.items.b3 = [task("i3"), task("i4")]; }, "b3"],
+    ["the last item removed", (server) => { server.items.b1 = []; }, "b1"],
+  ];
+  for (const [name, change, boardId] of changes) {
+    test(`${name} on one board among unchanged ones is shown and kept`, async () => {
+      const { sync, store, server, clock, events, backend } = await setupWithCopy();
+      await sync.load();
+      const before = new Map(store.state.itemsByBoard);
+      const writes = backend.writes.length;
+      const seen = events.data;
+      change(server);
+      clock.advance(1000);
+      await sync.poll({ force: true });
+      assert.equal(events.data, seen + 1);
+      assert.deepEqual(store.state.itemsByBoard.get(boardId), server.items[boardId].map((item) => ({ ...item, boardId })));
+      for (const [id, list] of before) if (id !== boardId) assert.equal(store.state.itemsByBoard.get(id), list);
+      assert.equal(backend.writes.length, writes + 1);
+      assert.deepEqual(JSON.parse(backend.writes.at(-1)).data.itemsByBoard[boardId], store.state.itemsByBoard.get(boardId));
+    });
+  }
+
+  test("a board answered afresh with the same items is not a change", async () => {
+    // The browser's transport parses every answer anew: equal text, new lists.
+    const { sync, store, events, server } = setup();
+    await sync.load();
+    const seen = events.data;
+    server.answerFor = () => undefined;
+    await sync.poll({ force: true });
+    assert.equal(events.data, seen);
+    assert.equal(store.state.itemsByBoard.get("b1")[0].itemId, "i1");
+  });
+});
