@@ -173,6 +173,10 @@ TEST(WithinPellam, Table) {
       {"https://t.example/api", "https://t exa/api/pellam/x", false, "space in host"},
       {"not an address", "https://t.example/api/pellam/x", false, "base does not parse"},
       {"https://t.example/api", "mailto:a@t.example", false, "not http"},
+      {"http://127.0.0.1:8080/api", "http://0x7f.1:8080/api/pellam/x", true, "another spelling"},
+      {"http://[::1]:8080/api", "http://[0::1]:8080/api/pellam/x", true, "IPv6 spelling"},
+      {"http://127.0.0.1:8080/api", "http://1.2.3.09:8080/api/pellam/x", false, "not an address"},
+      {"http://[::1]:8080/api", "http://[::1%25lo]:8080/api/pellam/x", false, "zone"},
   };
   for (const WithinCase& c : cases) {
     EXPECT_EQ(within_pellam(c.api, c.request), c.inside) << c.why << ": " << c.request;
@@ -192,6 +196,12 @@ TEST(Url, SerialisesTheNormalisedAddress) {
       {"https://user:pw@t.example:8443/x/", "https://t.example:8443/x/"},
       {"https://t.example/%2525252e/x", "https://t.example/%2525252e/x"},
       {"https://t.example/caf\xc3\xa9", "https://t.example/caf%C3%A9"},
+      // An address has one spelling, so that two spellings of one host are one origin.
+      {"http://0x7f.1:8080/x", "http://127.0.0.1:8080/x"},
+      {"http://2130706433/x", "http://127.0.0.1/x"},
+      {"http://0177.0.0.1./x", "http://127.0.0.1/x"},
+      {"http://[0:0:0::1]:8080/x", "http://[::1]:8080/x"},
+      {"http://[::FFFF:7f00:1]/x", "http://[::ffff:127.0.0.1]/x"},
   };
   for (const auto& c : cases) {
     const auto url = parse_url(c.in);

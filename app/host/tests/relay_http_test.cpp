@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <cstring>
 #include <string>
 
 #include "app/host/src/commands/command_table.h"
@@ -350,6 +351,88 @@ TEST(RelayRedirects, TheTokenGoesOnlyToTheApiOrigin) {
   EXPECT_EQ(elsewhere.requests()[1].method, "GET");
   EXPECT_FALSE(elsewhere.requests()[1].has("authorization"));
   EXPECT_TRUE(elsewhere.requests()[1].body.empty());
+}
+
+// Two hosts on loopback: the API on 127.0.0.1 and another on 127.0.0.2. Each location is
+// written with {api} and {other} for their host:port. libcurl and a WHATWG reader disagree on
+// some of them, so which host a request reaches must be what the relay decided, not what a
+// second reader makes of the server's text.
+TEST(RelayRedirects, ALocationTwoReadersCouldDisagreeOnIsRefused) {
+  enum class Lands { api, other, refused };
+  struct Case {
+    const char* location;
+    Lands lands;
+  };
+  const Case cases[] = {
+      {"http://{api}\\@{other}/x", Lands::refused},  // libcurl: user "{api}\" at {other}
+      {"http://{api}/api/pellam/\\..\\x", Lands::refused},
+      {"\\\\{other}/x", Lands::refused},
+      {"http:/\\{other}/x", Lands::refused},
+      {"http://user:pw@{api}/api/pellam/landed/", Lands::refused},
+      {"http://{other}@{api}/api/pellam/landed/", Lands::refused},
+      {"//x@{other}/x", Lands::refused},
+      {"http://{api}/api/pellam/a\x01" "b/", Lands::refused},
+      {"http://{api}/api/pellam/a\x7f" "b/", Lands::refused},
+      {"http://{api}/api/pellam/landed/", Lands::api},
+      {"/api/pellam/landed/", Lands::api},
+      {"http://{other}/x", Lands::other},
+      {"//{other}/x", Lands::other},
+      {"http://{other}/x?back=http://{api}/", Lands::other},
+  };
+
+  host_test::ScratchConfigHome home;
+  LoopbackHttpServer other([](const HttpRequestSeen&) { return HttpReply{200, {}, "{\"at\":\"other\"}"}; },
+                           false, "127.0.0.2");
+  std::string location;  // the case under way; the API answers the first request with it
+  LoopbackHttpServer api([&](const HttpRequestSeen& request) -> HttpReply {
+    if (request.target == "/api/pellam/go/") return {302, {{"Location", location}}, ""};
+    return {200, {}, "{\"at\":\"api\"}"};
+  });
+  home.write_settings(json{{"accountToken", "secret-token"}, {"pellamApiBase", api.origin() + "/api"}}.dump());
+
+  auto fill = [&](std::string text) {
+    for (auto [name, value] : {std::pair{"{api}", api.authority()}, std::pair{"{other}", other.authority()}}) {
+      for (std::size_t at; (at = text.find(name)) != std::string::npos;) text.replace(at, std::strlen(name), value);
+    }
+    return text;
+  };
+
+  std::size_t api_seen = 0, other_seen = 0;
+  for (const Case& c : cases) {
+    location = fill(c.location);
+    SCOPED_TRACE(location);
+    const RelayOutcome outcome = pellam_request(RelayCall{"GET", "pellam/go/", nullptr, std::nullopt});
+    const auto api_requests = api.requests();
+    const auto other_requests = other.requests();
+    ASSERT_GE(api_requests.size(), api_seen + 1);
+    const std::size_t api_new = api_requests.size() - api_seen - 1;  // beyond the first
+    const std::size_t other_new = other_requests.size() - other_seen;
+    api_seen = api_requests.size();
+    other_seen = other_requests.size();
+    // Whatever happens, the token never reaches the other host.
+    for (const HttpRequestSeen& seen : other_requests) EXPECT_FALSE(seen.has("authorization"));
+
+    switch (c.lands) {
+      case Lands::refused:
+        EXPECT_TRUE(outcome.refusal.starts_with(kUnreachablePrefix)) << outcome.refusal;
+        EXPECT_EQ(api_new, 0u);
+        EXPECT_EQ(other_new, 0u);
+        break;
+      case Lands::api:
+        ASSERT_TRUE(outcome.answer) << outcome.refusal;
+        EXPECT_EQ(outcome.answer->at("body"), (json{{"at", "api"}}));
+        ASSERT_EQ(api_new, 1u);
+        EXPECT_EQ(api_requests.back().header("authorization"), "Bearer secret-token");
+        EXPECT_EQ(other_new, 0u);
+        break;
+      case Lands::other:
+        ASSERT_TRUE(outcome.answer) << outcome.refusal;
+        EXPECT_EQ(outcome.answer->at("body"), (json{{"at", "other"}}));
+        EXPECT_EQ(api_new, 0u);
+        EXPECT_EQ(other_new, 1u);
+        break;
+    }
+  }
 }
 
 TEST(RelayRedirects, AnEndlessChainIsAFailureNotAHang) {

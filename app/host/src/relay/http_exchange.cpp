@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "app/host/src/relay/etag.h"
+#include "app/host/src/relay/redirect.h"
 #include "app/host/src/relay/url.h"
 #include "components/signin/src/http_library.h"
 
@@ -81,6 +82,7 @@ struct Hop {
   bool head_complete = false;
   bool etag_seen = false;
   std::optional<std::string> etag;
+  std::optional<std::string> location;  // the first Location header, as the server wrote it
   std::string body;
 };
 
@@ -114,6 +116,11 @@ std::size_t on_header(char* data, std::size_t size, std::size_t count, void* use
     // Only the first ETag counts; an unusable one is not replaced by a later one.
     hop.etag_seen = true;
     hop.etag = usable_etag_header(trim_field(line.substr(5)));
+  } else if (starts_with_ignoring_case(line, "location:") && !hop.location) {
+    // Only the line break goes: what is left is judged exactly as the server wrote it.
+    std::string_view value = line.substr(9);
+    while (value.ends_with('\n') || value.ends_with('\r')) value.remove_suffix(1);
+    hop.location = std::string(value);
   }
   return size * count;
 }
@@ -145,7 +152,8 @@ HttpOutcome exchange(const HttpRequest& request) {
   const std::optional<Url> first = parse_url(request.url);
   if (!first) return failure(false, request.url, "the address cannot be used");
 
-  std::string url = request.url;
+  // What goes out is the address as it was read and checked, never the caller's text.
+  std::string url = first->serialise();
   std::string method = request.method;
   std::optional<std::string> body = request.json_body;
   bool send_token = request.bearer_token.has_value();
@@ -206,7 +214,7 @@ HttpOutcome exchange(const HttpRequest& request) {
     }
 
     if (redirects == kMaxRedirects) return failure(false, url, "too many redirects");
-    const std::optional<Url> next = parse_url(location);
+    const std::optional<Url> next = redirect_target(hop.location.value_or(""), location);
     if (!next) return failure(false, url, "the server redirected to an address that cannot be used");
     // Once the chain has left the API's origin the token stays behind, even if it returns.
     if (!same_origin(*next, *first)) send_token = false;
@@ -216,7 +224,7 @@ HttpOutcome exchange(const HttpRequest& request) {
       method = "GET";
       body.reset();
     }
-    url = location;
+    url = next->serialise();
   }
 }
 

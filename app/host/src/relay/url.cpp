@@ -1,7 +1,11 @@
 #include "app/host/src/relay/url.h"
 
+#include <arpa/inet.h>
+#include <netinet/in.h>
+
 #include <cctype>
 #include <charconv>
+#include <cstdint>
 #include <vector>
 
 #include "components/text/src/text_bytes.h"
@@ -58,16 +62,81 @@ void append_encoded(std::string& out, std::string_view text, std::string_view al
 // Forbidden domain code points, with the C0 controls, space and DEL checked separately.
 constexpr std::string_view kForbiddenInHost = "#%/:<>?@[\\]^|";
 
+// One part of an IPv4 address as WHATWG reads it: decimal, "0x" hexadecimal, or octal
+// with a leading zero.
+std::optional<std::uint64_t> ipv4_number(std::string_view part) {
+  if (part.empty()) return std::nullopt;
+  int base = 10;
+  if (part.size() >= 2 && part[0] == '0' && (part[1] == 'x' || part[1] == 'X')) {
+    base = 16;
+    part.remove_prefix(2);
+    if (part.empty()) return 0;
+  } else if (part.size() >= 2 && part[0] == '0') {
+    base = 8;
+    part.remove_prefix(1);
+  }
+  std::uint64_t value = 0;
+  for (char c : part) {
+    int digit;
+    if (c >= '0' && c <= '9') digit = c - '0';
+    else if (c >= 'a' && c <= 'f') digit = c - 'a' + 10;
+    else if (c >= 'A' && c <= 'F') digit = c - 'A' + 10;
+    else return std::nullopt;
+    if (digit >= base) return std::nullopt;
+    value = value * static_cast<std::uint64_t>(base) + static_cast<std::uint64_t>(digit);
+    if (value > 0xFFFFFFFFu) return std::nullopt;
+  }
+  return value;
+}
+
+bool ends_in_a_number(std::string_view host) {
+  if (host.ends_with('.')) host.remove_suffix(1);
+  const std::string_view last = host.substr(host.rfind('.') == std::string_view::npos ? 0 : host.rfind('.') + 1);
+  if (last.empty()) return false;
+  if (last.find_first_not_of("0123456789") == std::string_view::npos) return true;
+  return (last.starts_with("0x") || last.starts_with("0X")) &&
+         last.find_first_not_of("0123456789abcdefABCDEF", 2) == std::string_view::npos;
+}
+
+// A host that ends in a number is an IPv4 address, written in any of the old forms
+// ("0x7f.1", "2130706433"); its one spelling is dotted decimal. libcurl and the resolver read
+// these forms too, so leaving them as names would let two spellings of one host differ.
+std::optional<std::string> parse_ipv4(std::string_view host) {
+  if (host.ends_with('.')) host.remove_suffix(1);
+  std::vector<std::uint64_t> parts;
+  for (;;) {
+    const std::size_t dot = host.find('.');
+    const std::optional<std::uint64_t> number = ipv4_number(host.substr(0, dot));
+    if (!number) return std::nullopt;
+    parts.push_back(*number);
+    if (dot == std::string_view::npos) break;
+    host.remove_prefix(dot + 1);
+  }
+  if (parts.size() > 4) return std::nullopt;
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) {
+    if (parts[i] > 255) return std::nullopt;
+  }
+  const std::size_t rest_bytes = 5 - parts.size();
+  if (parts.back() >= (std::uint64_t{1} << (8 * rest_bytes))) return std::nullopt;
+  std::uint64_t address = parts.back();
+  for (std::size_t i = 0; i + 1 < parts.size(); ++i) address += parts[i] << (8 * (3 - i));
+  return std::to_string(address >> 24) + "." + std::to_string((address >> 16) & 255) + "." +
+         std::to_string((address >> 8) & 255) + "." + std::to_string(address & 255);
+}
+
 std::optional<std::string> parse_host(std::string_view text) {
   if (text.empty()) return std::nullopt;
   if (text.front() == '[') {
+    // Written back in the system's one canonical form, the form libcurl gives it too.
     if (text.size() < 3 || text.back() != ']') return std::nullopt;
-    std::string host;
-    for (char c : text.substr(1, text.size() - 2)) {
-      if (!std::isxdigit(static_cast<unsigned char>(c)) && c != ':' && c != '.') return std::nullopt;
-      host += lower(c);
+    const std::string inside(text.substr(1, text.size() - 2));
+    in6_addr address{};
+    char canonical[INET6_ADDRSTRLEN];
+    if (::inet_pton(AF_INET6, inside.c_str(), &address) != 1 ||
+        !::inet_ntop(AF_INET6, &address, canonical, sizeof canonical)) {
+      return std::nullopt;
     }
-    return "[" + host + "]";
+    return "[" + std::string(canonical) + "]";
   }
   const std::string decoded = text::percent_decode(text);
   std::string host;
@@ -79,6 +148,7 @@ std::optional<std::string> parse_host(std::string_view text) {
     }
     host += lower(c);
   }
+  if (ends_in_a_number(host)) return parse_ipv4(host);
   return host;
 }
 
@@ -106,6 +176,7 @@ std::optional<Url> parse_url(std::string_view address) {
 
   if (const std::size_t at = authority.rfind('@'); at != std::string_view::npos) {
     authority.remove_prefix(at + 1);
+    url.had_user_info = true;
   }
   std::string_view host_text = authority, port_text;
   bool has_port = false;

@@ -14,6 +14,9 @@ struct Url {
   int port = 0;        // always explicit: the scheme's default when the address names none
   std::string path;    // normalised, starts with "/"
   std::optional<std::string> query;  // without the "?"
+  // The authority named user information ("user:password@"). It is never serialised, but an
+  // address that carries it is one a peer may read differently, so redirects refuse it.
+  bool had_user_info = false;
 
   // The address as it goes on the wire: no credentials, no fragment, default port left out.
   std::string serialise() const;

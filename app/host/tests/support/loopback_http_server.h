@@ -52,17 +52,20 @@ class LoopbackHttpServer {
  public:
   using Handler = std::function<HttpReply(const HttpRequestSeen&)>;
 
-  explicit LoopbackHttpServer(Handler handler, bool keep_alive = false)
-      : handler_(std::move(handler)), keep_alive_(keep_alive) {
+  // `address` may be any loopback address (the whole of 127.0.0.0/8 is local), so that a test
+  // can tell two hosts apart.
+  explicit LoopbackHttpServer(Handler handler, bool keep_alive = false,
+                              std::string bind_to = "127.0.0.1")
+      : handler_(std::move(handler)), keep_alive_(keep_alive), address_(std::move(bind_to)) {
     if (::pipe(stop_pipe_) != 0) throw std::runtime_error("pipe");
     listener_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
     int yes = 1;
     ::setsockopt(listener_, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
     sockaddr_in address{};
     address.sin_family = AF_INET;
-    address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     address.sin_port = 0;
-    if (::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
+    if (::inet_pton(AF_INET, address_.c_str(), &address.sin_addr) != 1 ||
+        ::bind(listener_, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0 ||
         ::listen(listener_, 128) != 0) {
       throw std::runtime_error("cannot listen on loopback");
     }
@@ -91,7 +94,8 @@ class LoopbackHttpServer {
   LoopbackHttpServer& operator=(const LoopbackHttpServer&) = delete;
 
   int port() const { return port_; }
-  std::string origin() const { return "http://127.0.0.1:" + std::to_string(port_); }
+  std::string authority() const { return address_ + ":" + std::to_string(port_); }
+  std::string origin() const { return "http://" + authority(); }
 
   std::vector<HttpRequestSeen> requests() const {
     std::lock_guard lock(mutex_);
@@ -213,6 +217,7 @@ class LoopbackHttpServer {
 
   Handler handler_;
   bool keep_alive_;
+  std::string address_;
   int stop_pipe_[2] = {-1, -1};
   int listener_ = -1;
   int port_ = 0;
