@@ -151,6 +151,83 @@ TEST_F(DispatcherTest, RuntimeCallsRunTogetherAndAnswerOnTheMainThread) {
   EXPECT_EQ(std::count(seen.begin(), seen.end(), true), calls);
 }
 
+// Waits until `done` holds, or ten seconds have passed; true when it holds.
+template <typename Condition>
+bool eventually(Condition done) {
+  const auto deadline = std::chrono::steady_clock::now() + 10s;
+  while (!done()) {
+    if (std::chrono::steady_clock::now() > deadline) return false;
+    std::this_thread::sleep_for(2ms);
+  }
+  return true;
+}
+
+// Beyond its cap the pool queues calls, and the queued ones run as workers come free.
+TEST_F(DispatcherTest, CallsBeyondTheCapQueueAndAllRunInTheEnd) {
+  struct Case {
+    std::size_t cap;
+    int calls;
+  };
+  for (const Case c : {Case{4, 10}, Case{kRuntimeWorkers, 200}}) {
+    SCOPED_TRACE(c.cap);
+    std::promise<void> opened;
+    gate = opened.get_future().share();
+    running = 0;
+    max_running = 0;
+    heard.clear();
+    Dispatcher dispatcher(table, main.poster(), c.cap);
+    for (int i = 0; i < c.calls; ++i) {
+      ASSERT_EQ(dispatcher.dispatch("slow", {{"n", i}}, {}, record()), Dispatched::started);
+    }
+    ASSERT_TRUE(eventually([&] { return running.load() == static_cast<int>(c.cap); }));
+    EXPECT_EQ(dispatcher.workers(), c.cap);
+    EXPECT_EQ(dispatcher.in_flight(), static_cast<std::size_t>(c.calls));  // queued ones count
+
+    opened.set_value();
+    ASSERT_TRUE(main.drain_until([&] { return heard_count() == static_cast<std::size_t>(c.calls); }));
+    EXPECT_TRUE(dispatcher.wait_idle(10s));
+    EXPECT_EQ(max_running.load(), static_cast<int>(c.cap));
+    EXPECT_LE(dispatcher.workers(), c.cap);
+    std::vector<bool> seen(static_cast<std::size_t>(c.calls), false);
+    for (const Heard& h : heard) {
+      ASSERT_TRUE(h.outcome.ok()) << h.outcome.refusal();
+      seen[h.outcome.value()["n"].get<std::size_t>()] = true;
+    }
+    EXPECT_EQ(std::count(seen.begin(), seen.end(), true), c.calls);
+  }
+}
+
+TEST_F(DispatcherTest, CallsOneAfterAnotherShareOneWorker) {
+  std::mutex ids_mutex;
+  std::vector<std::thread::id> ids;
+  table.add(Command{"where", {}, Runs::runtime, [&](const Args&, HostState&) {
+                      std::lock_guard lock(ids_mutex);
+                      ids.push_back(std::this_thread::get_id());
+                      return Outcome::answer();
+                    }});
+  Dispatcher dispatcher(table, main.poster());
+  for (int i = 0; i < 10; ++i) {
+    ASSERT_EQ(dispatcher.dispatch("where", json::object(), {}, record()), Dispatched::started);
+    ASSERT_TRUE(dispatcher.wait_idle(10s));
+  }
+  ASSERT_TRUE(main.drain_until([&] { return heard_count() == 10; }));
+  EXPECT_EQ(dispatcher.workers(), 1u);
+  ASSERT_EQ(ids.size(), 10u);
+  EXPECT_EQ(std::count(ids.begin(), ids.end(), ids[0]), 10);
+  EXPECT_NE(ids[0], std::this_thread::get_id());
+}
+
+TEST_F(DispatcherTest, WorkersWithoutWorkEndAndNewOnesStartWhenNeeded) {
+  Dispatcher dispatcher(table, main.poster(), kRuntimeWorkers, 20ms);
+  open.set_value();
+  for (int round = 1; round <= 2; ++round) {
+    ASSERT_EQ(dispatcher.dispatch("slow", {{"n", round}}, {}, record()), Dispatched::started);
+    ASSERT_TRUE(main.drain_until([&] { return heard_count() == static_cast<std::size_t>(round); }));
+    EXPECT_TRUE(eventually([&] { return dispatcher.workers() == 0; }));
+  }
+  EXPECT_EQ(heard[1].outcome.value()["n"], 2);
+}
+
 TEST_F(DispatcherTest, AThrowingCommandIsRefusedNotFatal) {
   Dispatcher dispatcher(table, main.poster());
   EXPECT_EQ(dispatcher.dispatch("throws", nullptr, {}, record()), Dispatched::started);
