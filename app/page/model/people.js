@@ -65,33 +65,74 @@ function accountRow(person) {
   return row;
 }
 
-function findRow(rows, accountId, account) {
-  return rows.find((row) =>
-    present(accountId) && present(row.accountId)
-      ? String(row.accountId) === String(accountId)
-      : sameText(row.account, account));
+function folded(text) {
+  return String(text ?? "").toLowerCase();
+}
+
+function firstSet(map, key, value) {
+  if (!map.has(key)) map.set(key, value);
+}
+
+// The rows with maps to find them by, so that a board's items are counted in one pass. A
+// creator with an account id matches a row by that id, or a row without an id by name; a
+// creator without one matches any row by name; the earliest row that matches wins.
+function rowIndex() {
+  const rows = [];
+  const byId = new Map();
+  const byNameWithoutId = new Map();
+  const byName = new Map();
+  const overridesOf = new Map();
+
+  function add(row) {
+    const at = rows.length;
+    rows.push(row);
+    const name = folded(row.account);
+    if (present(row.accountId)) firstSet(byId, String(row.accountId), at);
+    else firstSet(byNameWithoutId, name, at);
+    firstSet(byName, name, at);
+    const overrides = new Map();
+    for (const sub of row.overrides) firstSet(overrides, folded(sub.name), sub);
+    overridesOf.set(row, overrides);
+    return row;
+  }
+
+  function find(accountId, account) {
+    const name = folded(account);
+    if (!present(accountId)) return rows[byName.get(name)];
+    const byAccount = byId.get(String(accountId));
+    const byItsName = byNameWithoutId.get(name);
+    if (byAccount === undefined) return rows[byItsName];
+    if (byItsName === undefined) return rows[byAccount];
+    return rows[Math.min(byAccount, byItsName)];
+  }
+
+  function override(row, name) {
+    const overrides = overridesOf.get(row);
+    const key = folded(name);
+    let sub = overrides.get(key);
+    if (!sub) {
+      sub = overrideRow(row, name, null);
+      row.overrides.push(sub);
+      overrides.set(key, sub);
+    }
+    return sub;
+  }
+
+  return { rows, add, find, override };
 }
 
 export function teamModel(people, items) {
-  const rows = (Array.isArray(people) ? people : []).filter(Boolean).map(accountRow);
+  const index = rowIndex();
+  for (const person of Array.isArray(people) ? people : []) if (person) index.add(accountRow(person));
+  const { rows } = index;
   for (const item of tasksOnly(Array.isArray(items) ? items : [])) {
     const creator = creatorOf(item);
     if (!creator) continue;
     const accountId = creator.accountId ?? item.creator?.accountId ?? null;
-    let row = findRow(rows, accountId, creator.account);
-    if (!row) {
-      row = accountRow({ accountId, account: creator.account, member: false });
-      rows.push(row);
-    }
+    const row = index.find(accountId, creator.account)
+      || index.add(accountRow({ accountId, account: creator.account, member: false }));
     countInto(row.counts, item);
-    if (creator.override) {
-      let sub = row.overrides.find((o) => sameText(o.name, creator.override));
-      if (!sub) {
-        sub = overrideRow(row, creator.override, null);
-        row.overrides.push(sub);
-      }
-      countInto(sub.counts, item);
-    }
+    if (creator.override) countInto(index.override(row, creator.override).counts, item);
   }
   for (const row of rows) {
     if (!row.overrides.length) continue;

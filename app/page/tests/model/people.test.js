@@ -1,6 +1,7 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { teamModel, filterTeam, latestEventBy, emptyCounts } from "../../model/people.js";
+import * as identity from "../../model/identity.js";
 
 let seq = 0;
 const task = (status, creator, extra = {}) => ({ itemId: `i${++seq}`, kind: "task", status, creator, ...extra });
@@ -120,4 +121,67 @@ test("latestEventBy picks the newest event by an identity", () => {
   assert.equal(latestEventBy(events, { account: "ada", override: "BOT" }).id, 2);
   assert.equal(latestEventBy(events, { account: "ada", override: "Scout" }), null);
   assert.equal(latestEventBy([], { account: "ada" }), null);
+});
+
+// The plain scan teamModel replaced, kept here as the reference its maps must agree with.
+function scanModel(peopleList, items) {
+  const { creatorOf } = identity;
+  const present = (v) => v !== undefined && v !== null && String(v) !== "";
+  const same = (a, b) => String(a ?? "").toLowerCase() === String(b ?? "").toLowerCase();
+  const rows = peopleList.filter(Boolean).map((p) => ({
+    accountId: present(p.accountId) ? p.accountId : null, account: p.account ?? "", member: p.member !== false,
+    counts: 0, overrides: (p.overrides || []).filter((o) => o && present(o.name)).map((o) => ({ name: o.name, counts: 0 })),
+  }));
+  for (const item of items) {
+    if (!item || item.kind !== "task") continue;
+    const creator = creatorOf(item);
+    if (!creator) continue;
+    const accountId = creator.accountId ?? item.creator?.accountId ?? null;
+    let row = rows.find((r) => (present(accountId) && present(r.accountId)
+      ? String(r.accountId) === String(accountId) : same(r.account, creator.account)));
+    if (!row) {
+      row = { accountId: present(accountId) ? accountId : null, account: creator.account ?? "", member: false, counts: 0, overrides: [] };
+      rows.push(row);
+    }
+    row.counts += 1;
+    if (creator.override) {
+      let sub = row.overrides.find((o) => same(o.name, creator.override));
+      if (!sub) row.overrides.push(sub = { name: creator.override, counts: 0 });
+      sub.counts += 1;
+    }
+  }
+  return [...rows.filter((r) => r.member), ...rows.filter((r) => !r.member)].map((r) => [
+    r.accountId, r.account, r.counts, r.overrides.map((o) => [o.name, o.counts]),
+  ]);
+}
+
+test("teamModel finds rows as the plain scan does: ids first, names whatever the case, earliest row wins", () => {
+  const mixed = [
+    { accountId: "1", account: "ada", overrides: [{ name: "Bot" }, { name: "BOT" }] },
+    { account: "Ben" },
+    { accountId: "3", account: "ben" },
+    { accountId: "4", account: "ADA" },
+    null,
+  ];
+  // A small random walk over ids, names in several cases and overrides, the same every run.
+  let state = 7;
+  const pick = (list) => list[(state = (state * 1103515245 + 12345) % 2147483648) % list.length];
+  const items = [];
+  for (let i = 0; i < 400; i += 1) {
+    const creator = { accountId: pick(["1", "3", "4", "9", null, 1, ""]), account: pick(["ada", "ADA", "ben", "Ben", "zoe", "Zoe", ""]), override: pick(["", "", "bot", "Bot", "Scout", "scout"]) };
+    items.push(pick([
+      { itemId: `i${i}`, kind: "task", status: "todo", creator },
+      { itemId: `i${i}`, kind: "task", status: "done", createdBy: creator.account },
+    ]));
+  }
+  const model = teamModel(mixed, items);
+  const total = (c) => c.active + c.blocked + c.failed + c.done;
+  assert.deepEqual(
+    model.accounts.map((r) => [r.accountId, r.account, null, r.overrides.map((o) => [o.name, null])]),
+    scanModel(mixed, items).map(([id, account, , overrides]) => [id, account, null, overrides.map(([name]) => [name, null])]),
+  );
+  // Every counted task lands in the same row: compare the per-row totals of todo and done.
+  const counted = model.accounts.map((r) => [r.counts.active + r.counts.done, r.overrides.map((o) => o.counts.active + o.counts.done)]);
+  assert.deepEqual(counted, scanModel(mixed, items).map(([, , n, overrides]) => [n, overrides.map(([, m]) => m)]));
+  assert.ok(total(model.accounts[0].counts) > 0);
 });
