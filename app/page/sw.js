@@ -61,15 +61,13 @@ async function keptCopy(request) {
 
 async function answer(event) {
   const { request } = event;
-  const network = fetch(request, { cache: "no-cache" }).then((response) => {
+  const network = fetch(request, { cache: "no-cache" });
+  // Registered before anything reads the answer, so the copy is taken while the body is
+  // whole; whatever happens to the answer, the request and the copy finish in the background.
+  event.waitUntil(network.then((response) => {
     slowUntil = 0;
-    if (keepable(response)) {
-      event.waitUntil(keep(request, response.clone()).catch(() => {}));
-    }
-    return response;
-  });
-  // Whatever happens to the answer, the request finishes in the background.
-  event.waitUntil(network.then(() => {}, () => {}));
+    return keepable(response) ? keep(request, response.clone()) : undefined;
+  }).catch(() => {}));
 
   if (Date.now() < slowUntil) {
     const kept = await keptCopy(request);
