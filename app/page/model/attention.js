@@ -106,12 +106,28 @@ export function attentionKind(item, recency, now) {
 const timeOr0 = (value) => (hasTime(value) ? timeOf(value) : 0);
 const kindRank = (kind) => ATTENTION_KINDS.indexOf(kind);
 
-function compareEntries(a, b) {
-  const byKind = kindRank(a.kind) - kindRank(b.kind);
+// Sorts by keys worked out once per value: a comparator that parses dates would parse each
+// one again on every comparison, about forty times per entry for a large board. Stable, as
+// Array.prototype.sort is, so equal keys keep the values' order.
+export function sortByKey(values, keyOf, compare) {
+  const keyed = values.map((value) => ({ value, key: keyOf(value) }));
+  keyed.sort((a, b) => compare(a.key, b.key));
+  return keyed.map(({ value }) => value);
+}
+
+function entryKey(entry) {
+  return {
+    rank: kindRank(entry.kind),
+    // Overdue and stale go oldest first; blocked and failed newest first.
+    time: entry.kind === "overdue" ? timeOr0(entry.item.dueAt) : timeOr0(entry.at),
+    ascending: entry.kind === "overdue" || entry.kind === "stale",
+  };
+}
+
+function compareKeys(a, b) {
+  const byKind = a.rank - b.rank;
   if (byKind) return byKind;
-  if (a.kind === "overdue") return timeOr0(a.item.dueAt) - timeOr0(b.item.dueAt);
-  if (a.kind === "stale") return timeOr0(a.at) - timeOr0(b.at);
-  return timeOr0(b.at) - timeOr0(a.at);
+  return a.ascending ? a.time - b.time : b.time - a.time;
 }
 
 export function attentionList(items, { now, boardOf = () => null, recency = recencyMap(items) } = {}) {
@@ -133,8 +149,7 @@ export function attentionList(items, { now, boardOf = () => null, recency = rece
       stale: kind !== "stale" && isStale(item, recency, ms),
     });
   }
-  // Array.prototype.sort is stable: equal entries keep the items' order.
-  return entries.sort(compareEntries);
+  return sortByKey(entries, entryKey, compareKeys);
 }
 
 export function interleaveByKind(entries) {

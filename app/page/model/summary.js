@@ -3,7 +3,7 @@
 import { isInactive, overallCompletion, statusCounts, tasksOnly, timeOf, isNote, nowMs } from "../core.js";
 import { itemsOf } from "../data/store.js";
 import { toActor } from "./identity.js";
-import { attentionKind, attentionList, interleaveByKind, recencyMap } from "./attention.js";
+import { attentionKind, attentionList, interleaveByKind, recencyMap, sortByKey } from "./attention.js";
 
 const hasTime = (value) => Number.isFinite(timeOf(value));
 const timeOr0 = (value) => (hasTime(value) ? timeOf(value) : 0);
@@ -13,9 +13,14 @@ export const URGENT_ORDER = Object.freeze(["failed", "blocked", "overdue", "paus
 // `recency` may be passed by a caller that has the items' recency map already.
 export function latestChange(items, recency = recencyMap(items)) {
   let latest = null;
+  let latestTime = -Infinity;
   for (const entry of recency.values()) {
-    if (!hasTime(entry.at)) continue;
-    if (!latest || timeOf(entry.at) > timeOf(latest.at)) latest = entry;
+    const time = timeOf(entry.at);
+    if (!Number.isFinite(time)) continue;
+    if (!latest || time > latestTime) {
+      latest = entry;
+      latestTime = time;
+    }
   }
   return latest ? { at: latest.at, by: toActor(latest.by) } : null;
 }
@@ -39,9 +44,9 @@ export function urgentItems(items, { now, limit = 2, recency = recencyMap(items)
     const entry = recency.get(item.itemId) || { at: null, by: null };
     rows.push({ kind, item, at: entry.at, by: toActor(entry.by) });
   }
-  rows.sort((a, b) =>
-    URGENT_ORDER.indexOf(a.kind) - URGENT_ORDER.indexOf(b.kind) || timeOr0(b.at) - timeOr0(a.at));
-  return rows.slice(0, Math.max(0, limit));
+  const sorted = sortByKey(rows, (row) => ({ rank: URGENT_ORDER.indexOf(row.kind), time: timeOr0(row.at) }),
+    (a, b) => a.rank - b.rank || b.time - a.time);
+  return sorted.slice(0, Math.max(0, limit));
 }
 
 export function inArchiveFold(board) {
@@ -66,19 +71,18 @@ export function boardSummary(board, items, { now } = {}) {
 }
 
 export function archivedRows(boards) {
-  return (boards || [])
-    .filter(inArchiveFold)
-    .sort((a, b) => (hasTime(b.archivedAt) ? timeOf(b.archivedAt) : -Infinity)
-      - (hasTime(a.archivedAt) ? timeOf(a.archivedAt) : -Infinity) || 0);
+  // Boards without a readable time last; two such boards keep their order.
+  return sortByKey((boards || []).filter(inArchiveFold),
+    (board) => (hasTime(board.archivedAt) ? timeOf(board.archivedAt) : -Infinity),
+    (a, b) => b - a || 0);
 }
 
 export function homeModel(boards, itemsByBoard, { now } = {}) {
   const all = (boards || []).filter(Boolean);
   const active = all.filter((board) => !inArchiveFold(board));
   const listed = active.map((board) => [board, itemsOf({ itemsByBoard }, board.boardId)]);
-  const summaries = listed
-    .map(([board, list]) => boardSummary(board, list, { now }))
-    .sort((a, b) => timeOr0(b.updatedAt) - timeOr0(a.updatedAt));
+  const summaries = sortByKey(listed.map(([board, list]) => boardSummary(board, list, { now })),
+    (summary) => timeOr0(summary.updatedAt), (a, b) => b - a);
   const byId = new Map(active.map((board) => [String(board.boardId), board]));
   const items = [];
   const listedUnder = new Map();

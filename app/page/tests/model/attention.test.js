@@ -162,3 +162,28 @@ test("recency climbs a 10,000-deep chain of subtasks", () => {
   // The stale rule reads the climbed time, so the old root is not stale.
   assert.equal(isStale(chain[0], map, NOW), false);
 });
+
+test("attentionList orders ties and unreadable times as the plain comparator does", async () => {
+  const { attentionList: listOf, recencyMap: recencyOf, ATTENTION_KINDS: kinds } = await import("../../model/attention.js");
+  const now = Date.parse("2026-10-28T12:00:00Z");
+  const times = ["2026-10-01T00:00:00Z", "2026-10-01T00:00:00Z", "2026-10-20T08:00:00Z", "not a time", "", null, "2026-09-30"];
+  let state = 11;
+  const pick = (list) => list[(state = (state * 1103515245 + 12345) % 2147483648) % list.length];
+  const items = [];
+  for (let i = 0; i < 300; i += 1) {
+    items.push({
+      itemId: `i${i}`, kind: "task", status: pick(["blocked", "failed", "todo", "inprogress", "done"]),
+      dueAt: pick(times), updatedAt: pick(times), createdAt: pick(times),
+    });
+  }
+  // The comparator the list was sorted with before its keys were worked out once.
+  const t0 = (v) => (Number.isFinite(Date.parse(v)) ? Date.parse(v) : 0);
+  const rank = (kind) => kinds.indexOf(kind);
+  const reference = (a, b) => rank(a.kind) - rank(b.kind)
+    || (a.kind === "overdue" ? t0(a.item.dueAt) - t0(b.item.dueAt)
+      : a.kind === "stale" ? t0(a.at) - t0(b.at) : t0(b.at) - t0(a.at));
+  const sorted = listOf(items, { now, recency: recencyOf(items) });
+  const expected = [...sorted].sort((a, b) => items.indexOf(a.item) - items.indexOf(b.item)).sort(reference);
+  assert.deepEqual(sorted.map((entry) => entry.item.itemId), expected.map((entry) => entry.item.itemId));
+  assert.deepEqual(new Set(sorted.map((entry) => entry.kind)), new Set(kinds));
+});

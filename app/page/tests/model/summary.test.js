@@ -84,3 +84,25 @@ test("archivedRows and homeModel", () => {
   // A plain object of lists works as well as a Map.
   assert.equal(homeModel(boards, Object.fromEntries(itemsByBoard), { now: NOW }).attention.length, 3);
 });
+
+test("urgent rows and archived boards keep the input order among equal and unreadable times", async () => {
+  const { urgentItems: urgentOf, archivedRows: archivedOf } = await import("../../model/summary.js");
+  const now = Date.parse("2026-10-28T12:00:00Z");
+  const items = [
+    { itemId: "a", kind: "task", status: "paused", updatedAt: "garbage" },
+    { itemId: "b", kind: "task", status: "blocked", updatedAt: "2026-10-27T00:00:00Z" },
+    { itemId: "c", kind: "task", status: "paused", updatedAt: "2026-10-27T10:00:00Z" },
+    { itemId: "d", kind: "task", status: "blocked", updatedAt: "2026-10-27T00:00:00Z" },
+    { itemId: "e", kind: "task", status: "paused", updatedAt: "2026-10-27T10:00:00Z" },
+    { itemId: "f", kind: "task", status: "failed", updatedAt: null },
+  ];
+  assert.deepEqual(urgentOf(items, { now, limit: 10 }).map((row) => row.item.itemId), ["f", "b", "d", "c", "e", "a"]);
+
+  const archived = [
+    { boardId: "x", archivedAt: "never" },
+    { boardId: "y", archivedAt: "2026-10-02T00:00:00Z" },
+    { boardId: "w", archivedAt: "2026-10-02T00:00:00Z" },
+    { boardId: "v", archivedAt: "2026-10-09T00:00:00Z" },
+  ];
+  assert.deepEqual(archivedOf(archived).map((board) => board.boardId), ["v", "y", "w", "x"]);
+});
