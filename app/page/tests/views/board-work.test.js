@@ -7,7 +7,8 @@ import {
 } from "../../views/board-work.js";
 import { NASTY, assertInert, count, find, has, text } from "../support/markup.js";
 
-const NOW = "2026-12-15T12:00:00Z";
+// Local noon, so "yesterday" and calendar dates read the same in every time zone.
+const NOW = new Date(2026, 11, 15, 12, 0, 0).toISOString();
 const HOUR = 3600000;
 const ago = (hours) => new Date(Date.parse(NOW) - hours * HOUR).toISOString();
 

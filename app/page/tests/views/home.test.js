@@ -5,7 +5,8 @@ import { homeModel } from "../../model/summary.js";
 import { renderArchiveFold, renderAttention, renderHome } from "../../views/home.js";
 import { NASTY, assertInert, count, find, has, text } from "../support/markup.js";
 
-const NOW = "2026-12-15T12:00:00Z";
+// Local noon, so "yesterday" and calendar dates read the same in every time zone.
+const NOW = new Date(2026, 11, 15, 12, 0, 0).toISOString();
 const HOUR = 3600000;
 const ago = (hours) => new Date(Date.parse(NOW) - hours * HOUR).toISOString();
 
@@ -110,7 +111,7 @@ describe("Home's board rows", () => {
 
   it("a stale board says Stale, with the countdown only when the server names an archive time", () => {
     const cases = [
-      { archivesAt: "2026-12-17T12:00:00Z", expect: /Stale · Archives in 2 days/ },
+      { archivesAt: ago(-48), expect: /Stale · Archives in 2 days/ },
       { archivesAt: undefined, expect: /Stale(?! ·)/ },
     ];
     for (const c of cases) {
@@ -168,7 +169,7 @@ describe("Home's page head", () => {
 });
 
 describe("the archived fold", () => {
-  const archived = (extra) => ({ boardId: "a", title: "Gone", archivedAt: "2026-12-03T10:00:00Z", ...extra });
+  const archived = (extra) => ({ boardId: "a", title: "Gone", archivedAt: new Date(2026, 11, 3, 10, 0, 0).toISOString(), ...extra });
   const notes = [
     { name: "an older server says only when", board: archived({}), note: "Archived, 3 Dec" },
     { name: "archived by the server", board: archived({ archiveSource: "auto" }), note: "Archived automatically, 3 Dec" },
