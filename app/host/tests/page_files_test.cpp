@@ -198,6 +198,10 @@ TEST(PageService, PolicyListsEveryScriptHashAndIsStable) {
   EXPECT_EQ(directive("img-src"), "img-src 'self' data:");
   EXPECT_EQ(directive("font-src"), "font-src 'self' data:");
   EXPECT_EQ(directive("connect-src"), "connect-src 'self' https://suite.example");
+  EXPECT_EQ(directive("base-uri"), "base-uri 'self'");
+  EXPECT_EQ(directive("form-action"), "form-action 'self'");
+  EXPECT_EQ(directive("object-src"), "object-src 'none'");
+  EXPECT_EQ(directive("frame-ancestors"), "frame-ancestors 'none'");
 }
 
 TEST(PageService, DamagedOrMissingPageFailsTheRequest) {
@@ -286,6 +290,11 @@ TEST(EmbeddedPageFiles, MatchThePageOnDisk) {
     }
   }
   EXPECT_EQ(pages.script_hashes.size(), scripts);
+  // The page's own tests stay out of the program, whatever the folder holds.
+  for (const EmbeddedFile& file : pages.files) {
+    const std::string_view key = file.key;
+    EXPECT_FALSE(key.starts_with("/tests/") || key.ends_with(".test.js")) << key;
+  }
 }
 
 }  // namespace

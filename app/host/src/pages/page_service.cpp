@@ -37,9 +37,12 @@ std::string build_policy(const EmbeddedPages& pages, const std::string& suite_or
   }
   std::string connect = "'self'";
   if (!suite_origin.empty()) connect += " " + suite_origin;
+  // The last four close what default-src does not cover: a <base> that would move every
+  // relative address, forms posting elsewhere, plugins, and framing by another page.
   return "default-src 'self'; script-src " + scripts +
          "; style-src 'self' 'unsafe-inline'; img-src 'self' data:; font-src 'self' data:; "
-         "connect-src " + connect;
+         "connect-src " + connect +
+         "; base-uri 'self'; form-action 'self'; object-src 'none'; frame-ancestors 'none'";
 }
 
 }  // namespace
