@@ -178,11 +178,11 @@ void sign_out(App& app, const httplib::Request& req, httplib::Response& res) {
 }  // namespace
 
 void install_account_site(httplib::Server& s, App& app) {
-  s.Get("/account/authorize/", [&app](const auto& q, auto& r) { consent_page(app, q, r); });
+  get_route(s, "/account/authorize/", [&app](const auto& q, auto& r) { consent_page(app, q, r); });
   body_route(s, "POST", "/account/authorize/", [&app](const auto& q, auto& r) { consent_answer(app, q, r); });
   body_route(s, "POST", "/api/token/", [&app](const auto& q, auto& r) { token(app, q, r); });
-  s.Get("/api/whoami/", [&app](const auto& q, auto& r) { whoami(app, q, r); });
-  s.Get("/api/destinations/", [&app](const auto& q, auto& r) { destinations(app, q, r); });
+  get_route(s, "/api/whoami/", [&app](const auto& q, auto& r) { whoami(app, q, r); });
+  get_route(s, "/api/destinations/", [&app](const auto& q, auto& r) { destinations(app, q, r); });
   body_route(s, "POST", "/api/sign-out/", [&app](const auto& q, auto& r) { sign_out(app, q, r); });
 }
 

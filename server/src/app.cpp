@@ -1,10 +1,17 @@
 #include "server/src/app.h"
 
+#include "server/src/compression.h"
 #include "server/src/util.h"
 
 #include <exception>
 
 namespace suite {
+
+namespace {
+constexpr const char* TOO_LARGE = "That is too large to send.";
+constexpr const char* NOT_SAVED =
+    "The server could not save that just now, so nothing was changed. Try again.";
+}  // namespace
 
 ApiError coded(int status, const std::string& code, const std::string& detail, json extra) {
   json err = {{"code", code}, {"detail", detail}};
@@ -41,12 +48,25 @@ void App::install(httplib::Server& s) {
   install_icons(s, *this);
   install_static_files(s, *this);
   s.set_error_handler([](const httplib::Request&, httplib::Response& res) {
-    if (res.status == 404 && res.body.empty()) html_not_found(res);
+    // No route matched: nothing is set yet. A route's own answer may be on its way as a stream.
+    if (res.status == 404 && res.body.empty() && !res.has_header("Content-Type")) html_not_found(res);
   });
-  s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr) {
-    res.status = 500;
-    res.set_content(json{{"detail", "The server failed. Try again."}}.dump(), "application/json");
+  s.set_exception_handler([](const httplib::Request&, httplib::Response& res, std::exception_ptr e) {
+    try {
+      std::rethrow_exception(e);
+    } catch (const NotSaved&) {
+      not_saved(res);
+    } catch (...) {
+      res.status = 500;
+      res.set_content(json{{"detail", "The server failed. Try again."}}.dump(), "application/json");
+    }
   });
+}
+
+void not_saved(httplib::Response& res) {
+  res.status = 503;
+  res.set_header("Retry-After", "1");
+  res.set_content(json{{"detail", NOT_SAVED}}.dump(), "application/json");
 }
 
 void html_not_found(httplib::Response& res) {
@@ -188,26 +208,74 @@ void api_route(httplib::Server& server, App& app, const std::string& method,
           throw ApiError(400, json{{"detail", "The request body is not valid JSON."}});
       }
       handler(call);
+      // A route that left its transaction open would hold every later write hostage to it.
+      if (app.db.in_transaction()) {
+        app.db.roll_back_open();
+        throw std::logic_error("a route left its transaction open");
+      }
     } catch (const ApiError& e) {
       res.status = e.status;
       res.set_content(e.body.dump(), "application/json");
+    } catch (const NotSaved&) {
+      app.db.roll_back_open();
+      not_saved(res);
     }
   };
   const std::string full = pattern.rfind("/", 0) == 0 ? pattern : "/api/pellam/" + pattern;
-  if (method == "GET") server.Get(full, wrapped);
+  if (method == "GET") get_route(server, full, wrapped);
   else body_route(server, method, full, wrapped);
+}
+
+void get_route(httplib::Server& server, const std::string& pattern, httplib::Server::Handler handler) {
+  server.Get(pattern, [handler](const httplib::Request& req, httplib::Response& res) {
+    handler(req, res);
+    finish_answer(req, res);
+  });
+}
+
+DeclaredLength declared_length(const httplib::Request& req) {
+  DeclaredLength out;
+  const auto [first, last] = req.headers.equal_range("Content-Length");
+  for (auto h = first; h != last; ++h) {
+    const std::string text = trim(h->second);
+    std::uint64_t v = 0;
+    bool number = !text.empty();
+    for (char c : text) {
+      const auto digit = static_cast<std::uint64_t>(c - '0');
+      if (c < '0' || c > '9' || v > (UINT64_MAX - digit) / 10) {
+        number = false;
+        break;
+      }
+      v = v * 10 + digit;
+    }
+    if (!number || (out.given && out.bytes != v)) out.readable = false;
+    out.given = true;
+    out.bytes = v;
+  }
+  return out;
 }
 
 void body_route(httplib::Server& server, const std::string& method, const std::string& pattern,
                 httplib::Server::Handler handler) {
   auto reading = [handler](const httplib::Request& req, httplib::Response& res,
                            const httplib::ContentReader& read) {
+    auto refuse = [&](int status, const char* detail) {
+      res.status = status;
+      // The body is left unread, so nothing more can be read from this connection.
+      res.set_header("Connection", "close");
+      res.set_content(json{{"detail", detail}}.dump(), "application/json");
+      finish_answer(req, res);
+    };
+    const auto length = declared_length(req);
+    const std::string coding = lower(trim(req.get_header_value("Transfer-Encoding")));
+    const bool chunked = coding == "chunked";
+    if (!length.readable || (!coding.empty() && !chunked))
+      return refuse(400, "The request could not be read.");
+    if (!chunked && length.bytes > MAX_BODY_BYTES) return refuse(413, TOO_LARGE);
     httplib::Request full = req;
-    const bool has_body = req.has_header("Content-Length") ||
-                          lower(req.get_header_value("Transfer-Encoding")).find("chunked") != std::string::npos;
     bool too_large = false;
-    if (has_body)
-      read([&](const char* data, std::size_t n) {
+    if (chunked || length.bytes > 0) {
+      const bool whole = read([&](const char* data, std::size_t n) {
         if (full.body.size() + n > MAX_BODY_BYTES) {
           too_large = true;
           return false;
@@ -215,12 +283,12 @@ void body_route(httplib::Server& server, const std::string& method, const std::s
         full.body.append(data, n);
         return true;
       });
-    if (too_large) {
-      res.status = 413;
-      res.set_content(json{{"detail", "That is too large to send."}}.dump(), "application/json");
-      return;
+      if (too_large || res.status == 413) return refuse(413, TOO_LARGE);
+      if (res.status == 415) return refuse(415, "The request body is sent in an encoding this server does not read.");
+      if (!whole) return refuse(400, "The request could not be read.");
     }
     handler(full, res);
+    finish_answer(full, res);
   };
   if (method == "POST") server.Post(pattern, reading);
   else if (method == "PATCH") server.Patch(pattern, reading);

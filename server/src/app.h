@@ -89,14 +89,29 @@ void api_route(httplib::Server& server, App& app, const std::string& method,
 constexpr std::size_t MAX_BODY_BYTES = 8 * 1024 * 1024;
 
 // Registers a handler for a method that may carry a body. A request with neither a length nor
-// chunks has no body (HTTP/1.1), which cpp-httplib would otherwise refuse with 400.
+// chunks has no body (HTTP/1.1), which cpp-httplib would otherwise refuse with 400. A body that
+// cannot be read whole (a length that is not a number, a broken chunk) is answered with 400 and
+// one over MAX_BODY_BYTES with 413; the handler never runs for either.
 void body_route(httplib::Server& server, const std::string& method, const std::string& pattern,
                 httplib::Server::Handler handler);
+// Registers a GET handler. Every route goes through this or body_route, which compress answers.
+void get_route(httplib::Server& server, const std::string& pattern, httplib::Server::Handler handler);
+
+// What a request's Content-Length headers say. Unreadable: not a plain decimal number, beyond
+// 64 bits, or several that disagree.
+struct DeclaredLength {
+  bool given = false;
+  bool readable = true;
+  std::uint64_t bytes = 0;
+};
+DeclaredLength declared_length(const httplib::Request& req);
 
 void reply(Call& call, const json& body, int status = 200);
 // A list answer with an entity tag; a matching If-None-Match gets 304 and no body.
 void reply_tagged(Call& call, const json& body);
 void html_not_found(httplib::Response& res);
+// 503 with a sentence: the database could not take the change, and nothing of it was kept.
+void not_saved(httplib::Response& res);
 
 // Finds the account a request belongs to: a device token, or the web session's cookie.
 std::optional<Caller> authenticate(App& app, const httplib::Request& req);

@@ -39,10 +39,16 @@ void create(Call& call) {
   const std::string title = checked_title(call.body);
   if (fold_case(title) == "current") throw coded(400, "systemBoard", SYSTEM_TITLE);
   std::string description;
-  if (call.body.contains("description") && call.body["description"].is_string())
+  if (call.body.contains("description") && !call.body["description"].is_null()) {
+    if (!call.body["description"].is_string())
+      throw field_error("description", "A description must be text.");
     description = trim(call.body["description"].get<std::string>());
+    if (description.size() > DESCRIPTION_MAX_BYTES)
+      throw field_error("description", BOARD_DESCRIPTION_TOO_LONG);
+  }
   Transaction tx(call.app.db);
   const auto id = create_board(call.app, title, description, call.who.account.id, false);
+  tx.commit();
   reply(call, record_for(call, id), 201);
 }
 
@@ -70,6 +76,7 @@ void patch(Call& call) {
                     call.body["keepActive"].get<bool>(), now, b.id);
   }
   touch_board(call.app, b.id);
+  tx.commit();
   reply(call, record_for(call, b.id));
 }
 

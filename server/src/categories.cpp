@@ -79,6 +79,7 @@ void create(Call& call) {
   Transaction tx(call.app.db);
   const auto id = create_category(call.app, b.id, name);
   touch_board(call.app, b.id);
+  tx.commit();
   for (const auto& c : board_categories(call.app, b.id))
     if (c.id == id) return reply(call, category_json(c), 201);
 }
@@ -90,6 +91,7 @@ void rename(Call& call) {
   Transaction tx(call.app.db);
   call.app.db.run("UPDATE categories SET name = ? WHERE id = ?", c.name, c.id);
   touch_board(call.app, c.board_id);
+  tx.commit();
   reply(call, category_json(c));
 }
 
@@ -117,6 +119,7 @@ void reorder(Call& call) {
     call.app.db.run("UPDATE categories SET position = ? WHERE id = ?", static_cast<std::int64_t>(i),
                     parse_id(order[i]));
   touch_board(call.app, b.id);
+  tx.commit();
   call.res.status = 204;
 }
 
@@ -151,6 +154,7 @@ void remove(Call& call) {
   }
   call.app.db.run("DELETE FROM categories WHERE id = ?", c.id);
   touch_board(call.app, c.board_id);
+  tx.commit();
   json remaining = json::array();
   for (const auto& other : board_categories(call.app, c.board_id))
     remaining.push_back(category_json(other));

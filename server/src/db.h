@@ -5,10 +5,18 @@
 
 #include <cstdint>
 #include <optional>
+#include <stdexcept>
 #include <string>
 #include <utility>
 
 namespace suite {
+
+// The database could not take a change just now: another process held its lock past the wait,
+// or a commit failed (and was rolled back). Nothing of the change was kept, so the request can
+// be answered as a temporary failure and tried again.
+struct NotSaved : std::runtime_error {
+  using std::runtime_error::runtime_error;
+};
 
 class Stmt {
  public:
@@ -63,6 +71,9 @@ class Db {
 
   Stmt prepare(const char* sql) { return Stmt(db_, sql); }
   void exec(const char* sql);
+  bool in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
+  // Ends a transaction that is still open, keeping nothing of it.
+  void roll_back_open();
   std::int64_t last_id() const { return sqlite3_last_insert_rowid(db_); }
   int changes() const { return sqlite3_changes(db_); }
 
@@ -83,7 +94,9 @@ class Db {
   sqlite3* db_ = nullptr;
 };
 
-// Commits when it goes out of scope normally, rolls back when an exception passes through.
+// A write transaction. Its changes are kept only by commit(), which a route calls before it
+// builds its answer, so that no answer ever confirms a change that was not kept; leaving the
+// scope without it (an exception, an early refusal) rolls everything back.
 class Transaction {
  public:
   explicit Transaction(Db& db);
@@ -91,11 +104,15 @@ class Transaction {
   Transaction(const Transaction&) = delete;
   Transaction& operator=(const Transaction&) = delete;
 
+  // Throws NotSaved when the commit fails; the transaction is rolled back by then.
+  void commit();
+
  private:
   Db& db_;
-  int exceptions_;
+  bool open_ = true;
 };
 
+// Creates the tables a new database needs and brings an older database's tables up to date.
 void create_schema(Db& db);
 
 }  // namespace suite

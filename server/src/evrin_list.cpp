@@ -69,6 +69,7 @@ void link(Call& call) {
   else if (item.status == "done")
     call.app.db.run("UPDATE list_todos SET completed = 1 WHERE id = ?", todo);
   touch_board(call.app, board.id);
+  tx.commit();
   call.res.status = 204;
 }
 
@@ -83,6 +84,7 @@ void unlink(Call& call) {
   mark_updated(call, item.id, {"lifecycle"});
   record_event(call.app, board.id, item.id, item.title, "unlinked", json::object(), {&call.who, ""});
   touch_board(call.app, board.id);
+  tx.commit();
   call.res.status = 204;
 }
 
@@ -96,12 +98,20 @@ void todos(Call& call) {
   reply(call, out);
 }
 
+// A list item's title becomes a task's title when the two are linked, so it keeps the same limit.
+std::string todo_title(const json& v) {
+  const std::string title = v.is_string() ? trim(v.get<std::string>()) : std::string();
+  if (title.empty()) throw field_error("title", "Give the item a title.");
+  if (code_points(title) > ITEM_TITLE_MAX)
+    throw field_error("title", "A title can be at most 500 characters.");
+  return title;
+}
+
 void add_todo(Call& call) {
-  if (!call.body.is_object() || !call.body.contains("title") || !call.body["title"].is_string() ||
-      trim(call.body["title"].get<std::string>()).empty())
+  if (!call.body.is_object() || !call.body.contains("title"))
     throw field_error("title", "Give the item a title.");
   call.app.db.run("INSERT INTO list_todos (account_id, title) VALUES (?, ?)", call.who.account.id,
-                  trim(call.body["title"].get<std::string>()));
+                  todo_title(call.body["title"]));
   auto s = call.app.db.prepare("SELECT id, title, completed, item_id FROM list_todos WHERE id = ?");
   s.args(call.app.db.last_id());
   s.step();
@@ -118,8 +128,7 @@ void change_todo(Call& call) {
   Transaction tx(call.app.db);
   if (call.body.is_object() && call.body.contains("title") && call.body["title"].is_string() &&
       !trim(call.body["title"].get<std::string>()).empty())
-    call.app.db.run("UPDATE list_todos SET title = ? WHERE id = ?",
-                    trim(call.body["title"].get<std::string>()), id);
+    call.app.db.run("UPDATE list_todos SET title = ? WHERE id = ?", todo_title(call.body["title"]), id);
   if (call.body.is_object() && call.body.contains("completed")) {
     if (!call.body["completed"].is_boolean())
       throw field_error("completed", "Completed is true or false.");
@@ -132,6 +141,7 @@ void change_todo(Call& call) {
       follow_list(call.app, *item);
     }
   }
+  tx.commit();
   auto r = call.app.db.prepare("SELECT id, title, completed, item_id FROM list_todos WHERE id = ?");
   r.args(id);
   r.step();

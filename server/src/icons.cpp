@@ -70,8 +70,14 @@ void upload(Call& call) {
 }
 
 void fetch(Call& call) {
-  auto s = call.app.db.prepare("SELECT content_type, data FROM icons WHERE id = ?");
-  s.args(parse_id(call.path_part(1), "That image could not be found."));
+  // An image is seen by its uploader and by the members of a board where a task shows it;
+  // to anyone else it does not exist.
+  auto s = call.app.db.prepare(
+      "SELECT content_type, data FROM icons c WHERE c.id = ? AND (c.uploader_id = ? OR EXISTS ("
+      "SELECT 1 FROM items i JOIN board_members m ON m.board_id = i.board_id "
+      "WHERE i.icon_id = c.id AND m.account_id = ? AND m.active = 1))");
+  s.args(parse_id(call.path_part(1), "That image could not be found."), call.who.account.id,
+         call.who.account.id);
   if (!s.step()) throw not_found("That image could not be found.");
   const std::string type = s.text(0), data = s.text(1);
   if (call.query("encoding") == "base64") {

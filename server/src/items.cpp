@@ -8,17 +8,23 @@
 namespace suite {
 namespace {
 
-constexpr std::size_t TITLE_MAX = 500;
 constexpr std::size_t REASON_MAX = 500;
-constexpr std::size_t NOTES_MAX = 20000;
 
 std::string checked_title(const json& v, bool allow_empty) {
   if (!v.is_string()) throw field_error("titleMarkdown", "Give the task a title");
   const std::string t = trim(v.get<std::string>());
   if (t.empty() && !allow_empty) throw field_error("titleMarkdown", "Give the task a title");
-  if (code_points(t) > TITLE_MAX)
+  if (code_points(t) > ITEM_TITLE_MAX)
     throw field_error("titleMarkdown", "A title can be at most 500 characters.");
   return t;
+}
+
+// The same check wherever notes are written.
+std::string checked_notes(const json& v) {
+  if (!v.is_string()) throw field_error("descriptionMarkdown", "The notes must be text.");
+  if (v.get_ref<const std::string&>().size() > DESCRIPTION_MAX_BYTES)
+    throw field_error("descriptionMarkdown", DESCRIPTION_TOO_LONG);
+  return v.get<std::string>();
 }
 
 std::int64_t category_on(App& app, std::int64_t board_id, std::int64_t category_id) {
@@ -27,8 +33,12 @@ std::int64_t category_on(App& app, std::int64_t board_id, std::int64_t category_
   return category_id;
 }
 
-void check_icon_exists(App& app, std::int64_t icon_id) {
-  if (!app.db.scalar("SELECT id FROM icons WHERE id = ?", icon_id))
+// Only its uploader puts an image on a task. Another person's image is named as missing, so
+// that no one learns which ids exist; a task keeping the image it has is no new use of it.
+void check_icon_usable(Call& call, std::int64_t icon_id, std::optional<std::int64_t> current = {}) {
+  if (current && *current == icon_id) return;
+  if (!call.app.db.scalar("SELECT id FROM icons WHERE id = ? AND uploader_id = ?", icon_id,
+                          call.who.account.id))
     throw field_error("iconId", "That image could not be found.");
 }
 
@@ -116,10 +126,10 @@ void create(Call& call) {
   }
 
   std::string description;
-  if (b.contains("descriptionMarkdown") && b["descriptionMarkdown"].is_string())
-    description = b["descriptionMarkdown"].get<std::string>();
+  if (b.contains("descriptionMarkdown") && !b["descriptionMarkdown"].is_null())
+    description = checked_notes(b["descriptionMarkdown"]);
   std::optional<std::int64_t> icon_id = body_id(b, "iconId", "That image could not be found.");
-  if (icon_id) check_icon_exists(call.app, *icon_id);
+  if (icon_id) check_icon_usable(call, *icon_id);
   std::optional<std::string> icon_name;
   if (!icon_id && b.contains("iconName") && !b["iconName"].is_null())
     icon_name = checked_icon_name(b["iconName"]);
@@ -139,6 +149,7 @@ void create(Call& call) {
   record_event(call.app, board.id, id, title, "created", json::object(), {&call.who, ""});
   if (todo) record_event(call.app, board.id, id, title, "linked", json::object(), {&call.who, ""});
   touch_board(call.app, board.id);
+  tx.commit();
   reply(call, item_record(call.app, id), 201);
 }
 
@@ -187,10 +198,8 @@ void patch(Call& call) {
     const FieldInfo* f = field_info(name);
     if (!f) throw field_error(name, "That field cannot be changed.");
     if (name == "titleMarkdown") checked_title(value, false);
-    else if (name == "descriptionMarkdown") {
-      if (!value.is_string() || value.get<std::string>().size() > NOTES_MAX * 4)
-        throw field_error(name, "The notes must be text.");
-    } else if (name == "status") {
+    else if (name == "descriptionMarkdown") checked_notes(value);
+    else if (name == "status") {
       if (!value.is_string() || !valid_status(value.get<std::string>()))
         throw field_error(name, "Choose one of the statuses.");
     } else if (name == "statusReason") {
@@ -210,7 +219,8 @@ void patch(Call& call) {
       if (!value.is_null() && (!value.is_string() || !parse_iso_time(value.get<std::string>())))
         throw field_error(name, "The due date is not a date and time.");
     } else if (name == "iconId") {
-      if (!value.is_null()) check_icon_exists(call.app, *body_id(changes, "iconId", "That image could not be found."));
+      if (!value.is_null())
+        check_icon_usable(call, *body_id(changes, "iconId", "That image could not be found."), item.icon_id);
     } else if (name == "iconName") {
       if (!value.is_null()) checked_icon_name(value);
     }
@@ -304,6 +314,7 @@ void patch(Call& call) {
       db.run("UPDATE list_todos SET completed = 1 WHERE id = ?", *item.list_todo_id);
     touch_board(call.app, board.id);
   }
+  tx.commit();
   reply(call, json{{"item", item_record(call.app, item.id)}});
 }
 
@@ -322,6 +333,7 @@ void remove(Call& call) {
   record_event(call.app, board.id, item.id, item.title, "deleted",
                json{{"removedItems", static_cast<std::int64_t>(ids.size())}}, {&call.who, ""});
   touch_board(call.app, board.id);
+  tx.commit();
   call.res.status = 204;
 }
 
@@ -360,6 +372,7 @@ void move(Call& call) {
                {&call.who, ""});
   touch_board(call.app, from.id);
   if (to.id != from.id) touch_board(call.app, to.id);
+  tx.commit();
   call.res.status = 204;
 }
 

@@ -1,5 +1,6 @@
 // suite-server: the local suite server (tracker API, account site, web session) over SQLite.
 #include "server/src/app.h"
+#include "server/src/listener.h"
 #include "server/src/seed.h"
 
 #include <atomic>
@@ -80,10 +81,7 @@ int main(int argc, char** argv) {
     suite::App app(opt);
     suite::seed(app, opt.demo);
     httplib::Server server;
-    server.set_payload_max_length(suite::MAX_BODY_BYTES);
-    // Each open connection holds a worker while it idles between requests, and a browser
-    // plus a test runner can keep more open than the default pool of eight.
-    server.new_task_queue = [] { return new httplib::ThreadPool(32); };
+    suite::prepare_listener(server);
     app.install(server);
     int port = opt.port;
     if (port == 0) port = server.bind_to_any_port("127.0.0.1");

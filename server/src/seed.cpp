@@ -12,6 +12,7 @@ void seed(App& app, bool demo) {
   create_account(app, "ben", "Ben Okafor", "ben@evrin.example");
   create_account(app, "chloe", "Chlo\xC3\xA9 Martin", "chloe@evrin.example");
   if (demo) seed_demo_work(app);
+  tx.commit();
 }
 
 }  // namespace suite

@@ -43,7 +43,8 @@ std::optional<std::string> page_file_for(const std::string& page_dir, const std:
     const fs::path file = fs::weakly_canonical(root / relative, ec);
     if (ec) return std::nullopt;
     const auto rel = file.lexically_relative(root);
-    const bool inside = !rel.empty() && *rel.begin() != "..";
+    // The page's tests live in its folder but are no part of the page.
+    const bool inside = !rel.empty() && *rel.begin() != ".." && *rel.begin() != "tests";
     if (inside && fs::is_regular_file(file, ec)) return file.string();
     return std::nullopt;
   };
@@ -107,8 +108,8 @@ void install_static_files(httplib::Server& s, App& app) {
     res.status = 200;
     res.set_content(bytes, type.c_str());
   };
-  s.Get("/pellam", [](const auto&, auto& res) { res.set_redirect("/pellam/", 301); });
-  s.Get(R"(/pellam/.*)", serve);
+  get_route(s, "/pellam", [](const auto&, auto& res) { res.set_redirect("/pellam/", 301); });
+  get_route(s, R"(/pellam/.*)", serve);
 }
 
 }  // namespace suite

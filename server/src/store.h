@@ -11,6 +11,12 @@ namespace suite {
 
 constexpr const char* CURRENT_BOARD = "Current";
 constexpr std::size_t BOARD_TITLE_MAX = 120;
+// One limit per field, on every route that writes it. Titles count characters; notes and
+// descriptions count bytes, and every member's board list carries each board's description.
+constexpr std::size_t ITEM_TITLE_MAX = 500;
+constexpr std::size_t DESCRIPTION_MAX_BYTES = 80000;
+constexpr const char* DESCRIPTION_TOO_LONG = "Notes can be at most 80,000 bytes long.";
+constexpr const char* BOARD_DESCRIPTION_TOO_LONG = "A description can be at most 80,000 bytes long.";
 // An active board with no change for this long is archived automatically.
 constexpr std::int64_t IDLE_DAYS = 30;
 

@@ -118,12 +118,12 @@ void account_page(App& app, const httplib::Request& req, httplib::Response& res)
 }  // namespace
 
 void install_web_session(httplib::Server& s, App& app) {
-  s.Get("/login/", [&app](const auto& q, auto& r) { login_page(app, q, r); });
+  get_route(s, "/login/", [&app](const auto& q, auto& r) { login_page(app, q, r); });
   body_route(s, "POST", "/login/", [&app](const auto& q, auto& r) { login(app, q, r); });
   body_route(s, "POST", "/logout/", [&app](const auto& q, auto& r) { logout(app, q, r); });
-  s.Get("/account/", [&app](const auto& q, auto& r) { account_page(app, q, r); });
-  s.Get("/api/pellam/session/", [&app](const auto& q, auto& r) { session_record(app, q, r); });
-  s.Get("/", [](const auto&, auto& r) { r.set_redirect("/pellam/", 302); });
+  get_route(s, "/account/", [&app](const auto& q, auto& r) { account_page(app, q, r); });
+  get_route(s, "/api/pellam/session/", [&app](const auto& q, auto& r) { session_record(app, q, r); });
+  get_route(s, "/", [](const auto&, auto& r) { r.set_redirect("/pellam/", 302); });
 }
 
 }  // namespace suite

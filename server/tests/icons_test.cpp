@@ -1,4 +1,5 @@
-// Task icons: the SVG safety check, upload checks, and who may remove an image.
+// Task icons: the SVG safety check, upload checks, who may see, use and remove an image.
+#include "server/tests/support/sqlite_file.h"
 #include "server/tests/support/test_server.h"
 
 #include "server/src/icon_check.h"
@@ -155,6 +156,58 @@ TEST(Icons, AHundredImagesInUseIsTheLimit) {
   // Freeing one image makes room again.
   ada.patch("items/" + last_task + "/", {{"changes", {{"iconId", nullptr}}}});
   EXPECT_EQ(upload().status, 201);
+}
+
+TEST(Icons, SeenByItsUploaderAndTheBoardsShowingItAndUsedOnlyByItsUploader) {
+  TestServer s;
+  Api ada = Api::device(s, "ada"), ben = Api::device(s, "ben");
+  const std::string id = ada.post("icons/", {{"filename", "dot.png"}, {"data", suite::base64_encode(PNG)}}).body["iconId"];
+  const std::string adas = ada.board("Ada's board");
+  const std::string shared = ada.board("Shared board");
+  const std::string bens = ben.board("Ben's board");
+  const std::string bens_task = ben.item(bens, {})["itemId"];
+  auto ben_sees = [&] {
+    const int raw = ben.get("icons/" + id + "/").status;
+    EXPECT_EQ(ben.get("icons/" + id + "/?encoding=base64").status, raw);
+    return raw == 200;
+  };
+
+  EXPECT_FALSE(ben_sees()) << "an image no task of his boards shows";
+  // Ben joins the shared board; the image is still on no task there.
+  SqliteFile(s.db_path()).exec("INSERT INTO board_members (board_id, account_id, role) VALUES (" +
+                               shared + ", 2, 'member')");
+  const std::string task = ada.item(shared, {{"iconId", id}})["itemId"];
+  const std::string hidden = ada.item(adas, {{"iconId", id}})["itemId"];
+  EXPECT_TRUE(ben_sees()) << "a task on a board he belongs to shows it";
+  EXPECT_EQ(ben.find(shared, task)["icon"]["iconId"], id);
+
+  struct Use {
+    const char* what;
+    std::string method, path;
+    json body;
+  } uses[] = {
+      {"a new task of his", "POST", "items/", {{"boardId", bens}, {"categoryId", ben.first_category(bens)}, {"titleMarkdown", "Mine"}, {"iconId", id}}},
+      {"his own task", "PATCH", "items/" + bens_task + "/", {{"changes", {{"iconId", id}}}}},
+      {"a new task on the shared board", "POST", "items/", {{"boardId", shared}, {"categoryId", ben.first_category(shared)}, {"titleMarkdown", "Also"}, {"iconId", id}}},
+  };
+  for (const auto& u : uses) {
+    SCOPED_TRACE(u.what);
+    auto a = ben.send(u.method, u.path, u.body, {});
+    EXPECT_EQ(a.status, 400) << a.text;
+    EXPECT_TRUE(a.body.contains("iconId")) << a.text;
+  }
+  EXPECT_TRUE(ben.find(bens, bens_task)["icon"].is_null());
+  EXPECT_EQ(ben.items(shared).size(), 1u);
+
+  // Editing a task that shows Ada's image is no new use of it.
+  auto kept = ben.patch("items/" + task + "/", {{"changes", {{"titleMarkdown", "Renamed"}, {"iconId", id}}}});
+  EXPECT_EQ(kept.status, 200) << kept.text;
+
+  // Once the shared task shows another icon, the image is Ada's alone again.
+  ASSERT_EQ(ada.patch("items/" + task + "/", {{"changes", {{"iconName", "star"}}}}).status, 200);
+  EXPECT_FALSE(ben_sees());
+  EXPECT_EQ(ada.get("icons/" + id + "/").status, 200);
+  EXPECT_EQ(ada.find(adas, hidden)["icon"]["iconId"], id);
 }
 
 }  // namespace

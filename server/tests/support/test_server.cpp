@@ -9,6 +9,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
@@ -26,8 +27,12 @@ TestServer::TestServer(std::vector<std::string> flags) {
   char tmpl[] = "/tmp/suite-server-test-XXXXXX";
   if (!mkdtemp(tmpl)) throw std::runtime_error("mkdtemp failed");
   dir_ = tmpl;
-  const std::string binary = std::string(EVRIN_BINARY_DIR) + "/server/suite-server";
-  std::vector<std::string> args = {binary, "--port", "0", "--db", dir_ + "/suite.sqlite"};
+  const char* other = std::getenv("EVRIN_SUITE_SERVER");
+  const std::string binary =
+      other && *other ? std::string(other) : std::string(EVRIN_BINARY_DIR) + "/server/suite-server";
+  std::vector<std::string> args = {binary, "--port", "0"};
+  if (std::find(flags.begin(), flags.end(), "--db") == flags.end())
+    args.insert(args.end(), {"--db", db_path()});
   args.insert(args.end(), flags.begin(), flags.end());
   int out[2];
   if (pipe(out) != 0) throw std::runtime_error("pipe failed");
@@ -57,6 +62,13 @@ TestServer::TestServer(std::vector<std::string> flags) {
     throw std::runtime_error(read ? std::string("unexpected first line: ") + line
                                   : std::string("the server printed nothing"));
   }
+}
+
+void TestServer::kill_hard() {
+  if (pid_ <= 0) return;
+  kill(pid_, SIGKILL);
+  waitpid(pid_, nullptr, 0);
+  pid_ = -1;
 }
 
 TestServer::~TestServer() {

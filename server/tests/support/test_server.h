@@ -1,6 +1,7 @@
 #pragma once
-// Runs the real suite-server executable on a free loopback port with a fresh database, and
-// talks to it over HTTP as the client does.
+// Runs the real suite-server executable on a free loopback port with a fresh database (or the
+// one given with --db), and talks to it over HTTP as the client does. EVRIN_SUITE_SERVER names
+// another build of the executable to try the tests against.
 #include <httplib.h>
 
 #include <nlohmann/json.hpp>
@@ -28,6 +29,10 @@ class TestServer {
   TestServer& operator=(const TestServer&) = delete;
 
   int port() const { return port_; }
+  // The database file the server was started on.
+  std::string db_path() const { return dir_ + "/suite.sqlite"; }
+  // Ends the server the way a crash or a power cut would: no chance to finish anything.
+  void kill_hard();
   httplib::Client client() const;
   // Sends bytes exactly as given and answers the status line, for requests no client library
   // would write.
