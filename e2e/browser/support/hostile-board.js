@@ -23,7 +23,8 @@ async function send(session, method, path, body, actor) {
 const listOf = (body, key) => (Array.isArray(body) ? body : body?.[key] ?? []);
 
 /**
- * Creates the board and fills it. Resolves to { boardId, title, taskTitles, categoryNames }.
+ * Creates the board and fills it. Resolves to { boardId, title, taskTitles (the top-level
+ * tasks), subtaskTitle, categoryNames, iconId }.
  * `titleAt` picks the board title's vector, so a second board can carry another one.
  */
 export async function seedHostileBoard(session, { titleAt = 0 } = {}) {
@@ -51,6 +52,7 @@ export async function seedHostileBoard(session, { titleAt = 0 } = {}) {
 
   const statuses = ['blocked', 'inprogress', 'paused', 'failed'];
   const taskTitles = [];
+  let subtaskTitle = null;
   let parentId = null;
   for (let at = 0; at < XSS_CORPUS.length; at += 1) {
     // A subtask lives in its parent's category.
@@ -65,7 +67,8 @@ export async function seedHostileBoard(session, { titleAt = 0 } = {}) {
     const created = await send(session, 'POST', '/api/pellam/items/', body, actor);
     const item = created?.item ?? created;
     if (at === 0) parentId = item.itemId;
-    if (at !== 2) taskTitles.push(titleMarkdown);
+    if (at === 1) subtaskTitle = titleMarkdown;
+    else if (at !== 2) taskTitles.push(titleMarkdown);
     const changes = { descriptionMarkdown: vector(at + 3) };
     if (at !== 2) Object.assign(changes, { status: statuses[at % statuses.length], statusReason: vector(at + 7) });
     await send(session, 'PATCH', `/api/pellam/items/${item.itemId}/`, {
@@ -73,7 +76,7 @@ export async function seedHostileBoard(session, { titleAt = 0 } = {}) {
       changes,
     }, actor);
   }
-  return { boardId, title, taskTitles, categoryNames, iconId: String(icon.iconId) };
+  return { boardId, title, taskTitles, subtaskTitle, categoryNames, iconId: String(icon.iconId) };
 }
 
 /** What a vector left behind in the page: the marker, or a changed title. */
