@@ -4,7 +4,7 @@
 // reaches the server; signing out empties the page and the kept copy.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, readFileSync, rmSync } from "node:fs";
+import { existsSync, mkdirSync, readFileSync, rmSync, symlinkSync } from "node:fs";
 import { join } from "node:path";
 import { DesktopSession } from "./support/desktop-session.js";
 import { serverBinary, startSuiteServer } from "../support/suite-server.js";
@@ -26,8 +26,8 @@ const windowEnv = () => ({
   EVRINPELLAM_STAND_IN_USER: "ada",
 });
 
-async function openWindow() {
-  session = await DesktopSession.start({ env: windowEnv() });
+async function openWindow(env = windowEnv()) {
+  session = await DesktopSession.start({ env });
   await session.pageShown();
   user = windowUser(session);
 }
@@ -56,8 +56,9 @@ after(async () => {
   await session?.close();
   await gateway?.stop();
   await server?.stop();
-  // The web engine's helpers may still be finishing their cache files for a moment.
-  if (config) rmSync(config.home, { recursive: true, force: true, maxRetries: 5, retryDelay: 200 });
+  // The web engine's helper processes outlive the window briefly and may still be writing
+  // their shader cache.
+  if (config) rmSync(config.home, { recursive: true, force: true, maxRetries: 50, retryDelay: 200 });
 });
 
 test("the window opens on the sign-in card and signing in through the browser shows the boards", async () => {
@@ -113,4 +114,18 @@ test("signing out empties the page and the kept copy", async () => {
   const kept = existsSync(config.cachePath) ? readFileSync(config.cachePath, "utf8") : "";
   assert.doesNotMatch(kept, /Website relaunch/, "the kept copy holds no board");
   assert.equal(config.settings().accountToken, undefined, "the device token is gone");
+});
+
+test("with no browser to open, the window says so in the sign-in helper's words", async () => {
+  await session.close();
+  // A PATH that finds the driver but no xdg-open at all.
+  const tools = join(config.home, "no-browser");
+  mkdirSync(tools, { recursive: true });
+  symlinkSync("/usr/bin/WebKitWebDriver", join(tools, "WebKitWebDriver"));
+  await openWindow({ ...windowEnv(), PATH: tools });
+  await user.click('.signin-card [data-action="sign-in"]');
+  await user.shown("#toast.show");
+  assert.match(await user.text("#toast"), /^Could not open the browser/);
+  assert.ok(await user.find(".signin-card"), "the window stays on the sign-in card");
+  assert.equal(config.settings().accountToken, undefined);
 });
