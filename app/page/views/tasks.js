@@ -11,6 +11,8 @@ import { capabilities } from "../model/server.js";
 import { canManage } from "../model/rules.js";
 import { NO_DUE_DATE, renderInspector, renderInspectorPage, renderMissingTask } from "./inspector.js";
 import { createTaskDialogs } from "./task-dialogs.js";
+import { installDialogFocus } from "./parts/dialog-focus.js";
+import { installMenuKeys } from "./parts/menu-keys.js";
 
 export const TOAST = Object.freeze({
   nothing: "No changes to save",
@@ -53,6 +55,12 @@ export function createTaskUi({
   drawOverlay = () => {},
   redrawPage = () => {},
 }) {
+  // The status list, the More menu and the dialogs this controller opens answer the keyboard as
+  // menu buttons and modal dialogs do; the listeners are the document's, so the header's menus
+  // and the page's other dialogs share them. Installed once per document.
+  installMenuKeys(doc);
+  installDialogFocus(doc);
+
   const conflicts = new Map();
   const activity = new Map();
   let enteredByPush = false;
