@@ -188,6 +188,19 @@ describe('moderating boards in the browser build', { timeout: 300000 }, () => {
     await page.locator('.rp-progress').waitFor();
     assert.match(new URL(page.url()).pathname, /\/reports$/);
 
+    // A chart mark's tooltip: at the focused mark, then under the pointer, as text only.
+    const tip = page.locator('#chart-tip');
+    const week = page.locator('.ch-week').last();
+    await week.focus();
+    await tip.waitFor({ state: 'visible' });
+    const [firstLine] = (await week.getAttribute('data-tip')).split('\n');
+    assert.equal(await tip.locator('strong').innerText(), firstLine);
+    await page.locator('.rp-progress .ch-pt').first().hover();
+    const pointTip = (await page.locator('.rp-progress .ch-pt').first().getAttribute('data-tip')).split('\n')[0];
+    await page.locator('#chart-tip strong', { hasText: pointTip }).waitFor();
+    await page.locator('h1.board-name').hover();
+    await tip.waitFor({ state: 'hidden' });
+
     await home();
     await openBoardFromHome(page, 'Conference 2026');
     assert.equal(await page.getByRole('tab', { name: 'Team' }).count(), 0, 'a member has no Team tab');
