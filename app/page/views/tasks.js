@@ -66,6 +66,7 @@ export function createTaskUi({
   let enteredByPush = false;
   let focusedItem = null;
   let lastTask = null;
+  let openedFrom = null;
 
   const state = () => store.state;
   const route = () => state().route || {};
@@ -204,7 +205,10 @@ export function createTaskUi({
 
   function focusBackOn(itemId) {
     const selector = `[data-action="open-task"][data-item="${cssEscape(itemId)}"]`;
-    let target = doc.querySelector(selector);
+    // The same task may be linked from the attention strip, a card and a subtask line: the
+    // focus goes back to the kind of link it left from, not the first in the page.
+    const from = openedFrom && openedFrom.item === String(itemId) ? openedFrom.kind : null;
+    let target = (from && doc.querySelector(`${selector}.${cssEscape(from)}`)) || doc.querySelector(selector);
     if (!target) return;
     if (target.tagName !== "A" && target.tagName !== "BUTTON") {
       target = target.querySelector("a[href], button") || target;
@@ -227,6 +231,11 @@ export function createTaskUi({
   }
 
   function openTask({ board, item }) {
+    const active = doc.activeElement;
+    const link = active && typeof active.closest === "function" ? active.closest('[data-action="open-task"]') : null;
+    openedFrom = link && link.classList && link.classList.length
+      ? { item: String(item), kind: link.classList[0] }
+      : null;
     clearSearch();
     const current = route();
     const sameBoard = current.level === "board" && same(current.boardId, board);
