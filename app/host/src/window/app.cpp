@@ -7,15 +7,21 @@
 #include <cstring>
 #include <exception>
 #include <memory>
+#include <string>
 
 #include "app/host/src/commands/command_table.h"
+#include "app/host/src/commands/native_services.h"
 #include "app/host/src/pages/page_service.h"
 #include "app/host/src/window/automation.h"
 #include "app/host/src/window/bridge.h"
+#include "app/host/src/window/caption_controls.h"
 #include "app/host/src/window/navigation.h"
 #include "app/host/src/pages/page_origin.h"
 #include "app/host/src/window/page_scheme.h"
+#include "app/host/src/window/save_dialog.h"
 #include "app/host/src/window/start_plan.h"
+#include "app/host/src/window/system_theme.h"
+#include "app/host/src/window/window_icon.h"
 #include "components/platform/src/start_decisions.h"
 #include "components/signin/src/pending_sign_in.h"
 
@@ -104,6 +110,23 @@ GtkWidget* create_web_view(bool automation) {
 
 void on_view_close(WebKitWebView*, gpointer window) { gtk_window_close(GTK_WINDOW(window)); }
 
+// What the commands borrow from the toolkit. Lives until the process ends, like the bridge.
+const NativeServices* native_services(GtkWindow* window) {
+  auto* services = new NativeServices;
+  services->toolkit_facts = toolkit_caption_facts;
+  services->install_controls = [](void* target) { return install_controls(GTK_WINDOW(target)); };
+  services->save_dialog = [window](const SaveDialogRequest& request) {
+    return run_save_dialog(window, request);
+  };
+  services->framework = std::to_string(webkit_get_major_version()) + "." +
+                        std::to_string(webkit_get_minor_version()) + "." +
+                        std::to_string(webkit_get_micro_version()) + " (GTK " +
+                        std::to_string(gtk_get_major_version()) + "." +
+                        std::to_string(gtk_get_minor_version()) + "." +
+                        std::to_string(gtk_get_micro_version()) + ")";
+  return services;
+}
+
 }  // namespace
 
 int run() {
@@ -125,6 +148,8 @@ int run() {
     return 1;
   }
 
+  follow_system_theme();
+
   WebKitWebContext* web_context = webkit_web_context_get_default();
   register_page_scheme(web_context, &context->sources);
 
@@ -137,6 +162,11 @@ int run() {
   hints.min_height = kMinHeight;
   gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
   g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
+  if (auto mark = context->page->serve("/mark.svg"); mark && mark->key == "mark.svg") {
+    set_window_icon(GTK_WINDOW(window), mark->bytes);
+  } else {
+    set_window_icon(GTK_WINDOW(window), {});
+  }
 
   GtkWidget* view = create_web_view(automation);
   gtk_container_add(GTK_CONTAINER(window), view);
@@ -146,7 +176,7 @@ int run() {
 
   // Like the context, the bridge serves answers until the very end of the process.
   Bridge* bridge = new Bridge(WEBKIT_WEB_VIEW(view), GTK_WINDOW(window), context->commands,
-                              HostState{&pending_sign_in, window});
+                              HostState{&pending_sign_in, window, native_services(GTK_WINDOW(window))});
 
   gtk_widget_realize(window);
   apply_start_plan(GTK_WINDOW(window));
