@@ -10,7 +10,7 @@ import { serverBinary, webSession } from '../support/suite-server.js';
 import { MARKER, XSS_CORPUS } from '../support/xss-corpus.js';
 import { CHROMIUM } from './support/chromium.js';
 import { appBrowser, signInFromCard, startAppServer } from './support/app-session.js';
-import { injectedRuns, seedHostileBoard } from './support/hostile-board.js';
+import { injectedRuns, seedHostileBoard } from '../support/hostile-board.js';
 import { tourPages } from './support/page-tour.js';
 
 const TITLE = 'EvrinPellam';

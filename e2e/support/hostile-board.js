@@ -1,7 +1,7 @@
 // A board whose every text a person can type is a script-injection vector: built over the API
 // with one account's web session, the way the page itself would write it, so each text is
 // stored exactly as typed and comes back to the page from the server.
-import { MARKER, XSS_CORPUS, vector } from '../../support/xss-corpus.js';
+import { MARKER, XSS_CORPUS, vector } from './xss-corpus.js';
 
 // A 1×1 transparent PNG, so an image upload passes the server's format check.
 const PNG_1X1 =
