@@ -6,7 +6,10 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <set>
 #include <string>
+#include <thread>
+#include <vector>
 
 #include "app/host/src/cache/local_copy.h"
 #include "app/host/src/cache/sign_in_tag.h"
@@ -154,6 +157,60 @@ TEST_F(CacheCopyTest, ALeftoverPartFileDoesNotBlockTheNextWrite) {
   ScratchConfigHome::write_file(part(), "stale");
   ASSERT_TRUE(write("fresh").ok());
   EXPECT_EQ(read(), "fresh");
+  EXPECT_FALSE(fs::exists(part()));
+}
+
+TEST_F(CacheCopyTest, ReadWriteAndClearRunOffTheMainThreadAndTheTagAtOnce) {
+  const std::vector<std::pair<const char*, Runs>> cases = {
+      {"pellam_cache_read", Runs::runtime},
+      {"pellam_cache_write", Runs::runtime},
+      {"pellam_cache_clear", Runs::runtime},
+      // Only reads the settings file, and every poll asks for it first.
+      {"pellam_cache_tag", Runs::at_once},
+  };
+  for (const auto& [name, runs] : cases) {
+    const Command* command = table_.find(name);
+    ASSERT_NE(command, nullptr) << name;
+    EXPECT_EQ(command->runs, runs) << name;
+  }
+}
+
+// Runtime calls may run side by side on the dispatcher's workers. Each call clears a leftover
+// part file first, so without running one at a time a read removes a write's part file before
+// its rename (the write fails) and two writes interleave in one part file.
+TEST_F(CacheCopyTest, CallsSideBySideNeverFailNorMixTheirTexts) {
+  const json presented = tag();
+  std::vector<std::string> texts;
+  for (int writer = 0; writer < 4; ++writer) {
+    for (int round = 0; round < 20; ++round) {
+      texts.push_back(std::string(40000, static_cast<char>('a' + writer)) + std::to_string(round));
+    }
+  }
+  const std::set<std::string> written(texts.begin(), texts.end());
+  std::vector<std::string> failures[8];
+  std::vector<std::thread> threads;
+  for (int t = 0; t < 8; ++t) {
+    threads.emplace_back([&, t] {
+      for (int round = 0; round < 20; ++round) {
+        if (t < 4) {
+          const Outcome outcome =
+              run("pellam_cache_write", {{"text", texts[t * 20 + round]}, {"tag", presented}});
+          if (!outcome.ok()) failures[t].push_back("write: " + outcome.refusal());
+        } else {
+          const Outcome outcome = run("pellam_cache_read");
+          if (!outcome.ok()) {
+            failures[t].push_back("read: " + outcome.refusal());
+          } else if (!outcome.value().is_null() &&
+                     written.count(outcome.value().get<std::string>()) == 0) {
+            failures[t].push_back("read a text nobody wrote");
+          }
+        }
+      }
+    });
+  }
+  for (std::thread& thread : threads) thread.join();
+  for (const auto& list : failures) EXPECT_TRUE(list.empty()) << list.front();
+  EXPECT_EQ(written.count(read().get<std::string>()), 1u);
   EXPECT_FALSE(fs::exists(part()));
 }
 
