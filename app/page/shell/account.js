@@ -176,7 +176,9 @@
 
     let callback;
     try {
-      callback = await invoke("await_sign_in", {});
+      // With the state, the host lets only this attempt's redirect end the wait; any
+      // other local process that finds the port is answered and ignored.
+      callback = await invoke("await_sign_in", { state });
     } catch {
       try {
         await invoke("cancel_sign_in", {});
@@ -188,10 +190,12 @@
     onStep("Finishing...");
 
     const answer = isObject(callback) ? callback : {};
-    if (typeof answer.error === "string" && answer.error) return fail(answer.error);
-    // A missing state is refused like a wrong one: the answer must prove it
-    // belongs to this attempt.
+    // The state is checked before anything else in the answer is believed: an
+    // error text that does not prove it belongs to this attempt could come from
+    // any local process and is never shown. A missing state is refused like a
+    // wrong one.
     if (typeof answer.state !== "string" || answer.state !== state) return fail(MISMATCH);
+    if (typeof answer.error === "string" && answer.error) return fail(answer.error);
     if (typeof answer.code !== "string" || !answer.code) return fail(NO_CODE);
 
     try {

@@ -146,6 +146,9 @@ describe("signIn", () => {
     ["no state", () => ({ code: "c", state: null, error: null }), "That sign-in did not match the one this app started."],
     ["another state", () => ({ code: "c", state: "someone-else", error: null }), "That sign-in did not match the one this app started."],
     ["no code", (state) => ({ code: null, state, error: null }), "The browser came back without a code."],
+    // A forged error must not put its text in front of the person.
+    ["an error and another state", () => ({ code: null, state: "WRONG", error: "Your account is locked. Call 0800 123" }), "That sign-in did not match the one this app started."],
+    ["an error and no state", () => ({ code: null, state: null, error: "Your account is locked. Call 0800 123" }), "That sign-in did not match the one this app started."],
     ["an empty code", (state) => ({ code: "", state, error: null }), "The browser came back without a code."],
   ];
   for (const [name, callbackFor, message] of refusedCallbacks) {
@@ -156,6 +159,15 @@ describe("signIn", () => {
       assert.ok(!host.names().includes("account_exchange"));
     });
   }
+
+  test("the wait is told the state that the consent address carries", async () => {
+    const host = signInHost((state) => ({ code: "c", state, error: null }));
+    await load({ bridge: host }).signIn("pellam", "Pellam");
+    const wait = host.calls.find((c) => c.name === "await_sign_in");
+    assert.deepEqual(Object.keys(wait.args), ["state"]);
+    assert.match(wait.args.state, /^[A-Za-z0-9_-]{22}$/);
+    assert.equal(wait.args.state, stateOf(host.calls));
+  });
 
   test("a failed wait cancels the listener, even when cancelling fails too", async () => {
     for (const cancel of [() => null, refuse("the lock")]) {
