@@ -49,6 +49,17 @@ describe('the browser build from start to end', { timeout: 300000 }, () => {
     for (const title of ['Website relaunch', 'Conference 2026', 'Kitchen renovation']) {
       assert.ok(titles.includes(title), `${title} is among ${titles.join(', ')}`);
     }
+
+    // Ctrl+click on a board is the browser's: a new tab at the board, and this page stays.
+    const row = page.locator('.board-row', { hasText: 'Conference 2026' });
+    const [tab] = await Promise.all([
+      browser.context.waitForEvent('page'),
+      row.click({ modifiers: ['Control'] }),
+    ]);
+    await tab.waitForLoadState('domcontentloaded');
+    assert.equal(new URL(tab.url()).pathname, new URL(await row.getAttribute('href'), server.url).pathname);
+    assert.equal(new URL(page.url()).pathname, '/pellam/');
+    await tab.close();
     assert.deepEqual(await browser.trouble(), []);
   });
 
