@@ -103,7 +103,10 @@ export function attentionKind(item, recency, now) {
   return null;
 }
 
-const timeOr0 = (value) => (hasTime(value) ? timeOf(value) : 0);
+const timeOr0 = (value) => {
+  const time = timeOf(value);
+  return Number.isFinite(time) ? time : 0;
+};
 const kindRank = (kind) => ATTENTION_KINDS.indexOf(kind);
 
 // Sorts by keys worked out once per value: a comparator that parses dates would parse each

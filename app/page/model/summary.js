@@ -5,8 +5,10 @@ import { itemsOf } from "../data/store.js";
 import { toActor } from "./identity.js";
 import { attentionKind, attentionList, interleaveByKind, recencyMap, sortByKey } from "./attention.js";
 
-const hasTime = (value) => Number.isFinite(timeOf(value));
-const timeOr0 = (value) => (hasTime(value) ? timeOf(value) : 0);
+const timeOr0 = (value) => {
+  const time = timeOf(value);
+  return Number.isFinite(time) ? time : 0;
+};
 
 export const URGENT_ORDER = Object.freeze(["failed", "blocked", "overdue", "paused", "stale"]);
 
@@ -73,7 +75,10 @@ export function boardSummary(board, items, { now } = {}) {
 export function archivedRows(boards) {
   // Boards without a readable time last; two such boards keep their order.
   return sortByKey((boards || []).filter(inArchiveFold),
-    (board) => (hasTime(board.archivedAt) ? timeOf(board.archivedAt) : -Infinity),
+    (board) => {
+      const time = timeOf(board.archivedAt);
+      return Number.isFinite(time) ? time : -Infinity;
+    },
     (a, b) => b - a || 0);
 }
 
