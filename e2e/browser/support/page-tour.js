@@ -93,6 +93,18 @@ export async function tourPages(page, { boardTitle, searchTerm, check }) {
   await page.setViewportSize(NARROW);
   await page.locator('#app[data-mode="docked"] .accordions .acc').first().waitFor();
   await check('Accordion');
+  // On a narrow page a task opens as a page of its own in place of the board.
+  const taskLink = page.locator('.acc.is-open a[href*="/t/"]');
+  const heads = page.locator('.acc:not(.is-open) .acc-head');
+  // The open section may hold no task: open the others until one shows a task.
+  for (let left = await heads.count(); left > 0 && !(await taskLink.count()); left -= 1) {
+    await heads.first().click();
+  }
+  await taskLink.first().click();
+  await page.locator('#insp-title').waitFor();
+  await check('Task page');
+  await page.locator('[data-action="close-task"]').first().click();
+  await page.locator('#insp-title').waitFor({ state: 'detached' });
   await page.setViewportSize(WIDE);
   await page.locator('#app[data-mode="wide"] .work-columns').waitFor();
 
