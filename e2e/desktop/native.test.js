@@ -5,7 +5,7 @@
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
-import { mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
+import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
@@ -135,6 +135,44 @@ describe("under a window manager, with the settings portal saying dark", () => {
       { what: "the frame to go" });
     assert.match(xprop(session, "-id", id, "_MOTIF_WM_HINTS"), /0x2, 0x0, 0x0/);
     assert.match(xprop(session, "-id", id, "_KDE_NET_WM_SHADOW"), /not found/);
+  });
+
+  test("save_text_file shows the save dialog, writes the chosen file, and a cancel writes nothing", async () => {
+    const save = (name) => session.execute(
+      `window.__saved = "pending";
+       __DESKTOP__.core.invoke("save_text_file", { suggestedName: arguments[0], contents: "a,b\\n1,2\\n" })
+         .then((value) => { window.__saved = value; }, (error) => { window.__saved = "refused: " + error; });`,
+      [name]);
+    const answered = () => waitFor(async () => {
+      const value = await session.execute("return window.__saved");
+      return value === "pending" ? undefined : value;
+    }, { what: "the save to answer" });
+    // Keys go to the dialog once it is on screen and focused; an earlier dialog may linger
+    // unmapped, and focusing that one fails, so the whole step is tried again.
+    const xdotool = (...args) =>
+      execFileSync("xdotool", args, { encoding: "utf8", env: { ...process.env, DISPLAY: session.display } });
+    const press = (key) => waitFor(() => {
+      try {
+        const id = xdotool("search", "--onlyvisible", "--name", "^Save$").trim().split("\n")[0];
+        if (!id) return undefined;
+        xdotool("windowfocus", "--sync", id, "key", "--clearmodifiers", key);
+        return true;
+      } catch {
+        return undefined;
+      }
+    }, { what: `the save dialog to take ${key}` });
+
+    await save("Sprint 4: planning.csv");
+    await press("Return");
+    // No documents folder in the test's home: the dialog starts in the home folder.
+    const path = join(session.home, "Sprint 4 planning.csv");
+    assert.equal(await answered(), path);
+    assert.equal(readFileSync(path, "utf8"), "a,b\n1,2\n");
+
+    await save("other.csv");
+    await press("Escape");
+    assert.equal(await answered(), null);
+    assert.equal(existsSync(join(session.home, "other.csv")), false);
   });
 
   test("the window commands reach the real window", async () => {

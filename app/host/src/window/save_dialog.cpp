@@ -50,7 +50,7 @@ SaveDialogAnswer run_save_dialog(GtkWindow* parent, const SaveDialogRequest& req
   std::future<SaveDialogAnswer> answer = pending->answer.get_future();
   post_to_main([pending, parent, request] {
     GtkFileChooserNative* dialog = gtk_file_chooser_native_new(
-        nullptr, parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
+        "Save", parent, GTK_FILE_CHOOSER_ACTION_SAVE, "_Save", "_Cancel");
     GtkFileChooser* chooser = GTK_FILE_CHOOSER(dialog);
     gtk_native_dialog_set_modal(GTK_NATIVE_DIALOG(dialog), TRUE);
     gtk_file_chooser_set_do_overwrite_confirmation(chooser, TRUE);
