@@ -130,9 +130,9 @@ export function accountIdOf(account) {
 // Item lists come without `boardId`; the client adds the board it asked for, but a value the
 // server did send is kept. The items get the member themselves rather than being copied: a
 // list is the transport's own fresh answer, and on the desktop an unchanged answer is the very
-// list remembered from the last read, so the same list must give back the same result (the
-// poll recognises an unchanged board by that alone). Only an item that cannot take a new
-// member (frozen or sealed) is copied.
+// list remembered from the last read, so the same list gives back the same result and the poll
+// finds that board's text already worked out. Only an item that cannot take a new member
+// (frozen or sealed) is copied.
 const withBoardIds = new WeakMap();
 
 export function withBoardId(items, boardId) {
