@@ -208,6 +208,25 @@ describe('the browser build from start to end', { timeout: 300000 }, () => {
     assert.deepEqual(await browser.trouble(), []);
   });
 
+  it('turns Hide completed off when the task opened is one it hides', async () => {
+    await page.locator('.brand').click();
+    await openBoardFromHome(page, 'Website relaunch');
+    const hide = page.locator('button.hide-closed');
+    await hide.click();
+    await page.locator('button.hide-closed.is-on').waitFor();
+    await page.locator('.wcard .wc-title', { hasText: 'Home page layout' }).waitFor({ state: 'detached' });
+    await page.keyboard.press('Control+k');
+    await page.keyboard.type('Home page layout');
+    await page.locator('.search-pop .sr-row.is-first', { hasText: 'Home page layout' }).waitFor();
+    await page.keyboard.press('Enter');
+    await toast('Hide completed is off so that task shows.');
+    await page.locator('.wcard .wc-title', { hasText: 'Home page layout' }).waitFor();
+    assert.equal(await hide.getAttribute('aria-pressed'), 'false');
+    await page.keyboard.press('Escape');
+    await page.locator('#inspector').waitFor({ state: 'detached' });
+    assert.deepEqual(await browser.trouble(), []);
+  });
+
   it('Ctrl+K focuses the search box when the focus is not in a field', async () => {
     await page.locator('#page').focus();
     await page.keyboard.press('Control+k');
@@ -243,7 +262,8 @@ describe('the browser build from start to end', { timeout: 300000 }, () => {
   });
 
   it('leaves the page untouched when a poll brings nothing new, focus and caret included', async () => {
-    await openBoardFromHome(page, 'Website relaunch');
+    // A board the earlier tests left alone, so the minute redraw has no "Updated" time to move on.
+    await openBoardFromHome(page, 'Kitchen renovation');
     await page.locator('.wcol').first().waitFor();
     const search = page.locator('#search');
     await search.click();
