@@ -29,10 +29,10 @@ export function createPageActions(c) {
     const next = movedOrder(ids, categoryId, how);
     if (!next) return false;
     const name = categoryName(state(), categoryId);
-    const original = ids.map((id) => String(id));
+    // The server's own ids go back, whatever their type; the order works on their text.
     const byText = new Map(ids.map((id) => [String(id), id]));
     const accepted = await c.actions.reorderCategories(current.boardId, next.map((id) => byText.get(id) ?? id));
-    if (accepted && original.join("\n") !== next.join("\n")) c.toast(said(name));
+    if (accepted) c.toast(said(name));
     return accepted;
   }
 
