@@ -118,7 +118,8 @@ function statusField(model, ctx) {
       STATUS_KEYS.map((key) => {
         const chosen = key === current.key;
         return (
-          `<button type="button" class="menu-item${chosen ? " is-current" : ""}" role="option" ` +
+          // An id of its own keeps the focus on this option when the panel is redrawn under it.
+          `<button type="button" id="insp-status-${key}" class="menu-item${chosen ? " is-current" : ""}" role="option" ` +
           `aria-selected="${chosen}" data-action="pick-status" data-status="${key}">` +
           `${statusSymbol(key, 22)}<span>${escapeHtml(statusInfo(key).label)}</span>` +
           (chosen ? lineIcon("check", 16, "menu-check") : "") +

@@ -4,6 +4,8 @@
 // with the menu). The page rewrites dialogs from the store, so the dialog's leaving is seen as
 // its element leaving the document.
 
+import { ownerOf } from "./menu-keys.js";
+
 const TABBABLE = 'a[href], button:not([disabled]), input:not([disabled]):not([type="hidden"]), '
   + 'select:not([disabled]), textarea:not([disabled]), [tabindex]:not([tabindex="-1"])';
 
@@ -57,7 +59,7 @@ export function installDialogFocus(doc) {
   function opener() {
     if (!lastOutside) return null;
     const menu = lastOutside.closest ? lastOutside.closest(MENU) : null;
-    const owner = menu && menu.parentElement ? menu.parentElement.querySelector("[aria-haspopup][data-menu]") : null;
+    const owner = menu ? ownerOf(menu) : null;
     const element = owner || lastOutside;
     return { element, selector: findAgain(element) };
   }

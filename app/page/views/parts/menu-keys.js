@@ -34,14 +34,19 @@ function itemsOf(menu) {
   return [...menu.querySelectorAll(ITEM)].filter(usable);
 }
 
-function ownerOf(menu) {
-  const holder = menu.parentElement;
-  return holder ? holder.querySelector('[aria-haspopup][data-menu]') : null;
+// A page menu and its button are drawn side by side; a menu placed elsewhere (the window's
+// context menu) has its own keys and no button here.
+function sibling(element, selector) {
+  const holder = element.parentElement;
+  return holder ? [...holder.children].find((child) => child !== element && child.matches(selector)) || null : null;
+}
+
+export function ownerOf(menu) {
+  return sibling(menu, "[aria-haspopup][data-menu]");
 }
 
 function menuBeside(button) {
-  const holder = button.parentElement;
-  return holder ? holder.querySelector(MENU) : null;
+  return sibling(button, MENU);
 }
 
 // The item a freshly opened menu focuses: the chosen option of a list, else the first (or the
