@@ -37,7 +37,7 @@ const PAINTS = [
   ['path.ch-bar', 'fill', '#1565e6', '#5b9bff'],
   ['.ch-bar-zero', 'fill', '#d9e0ec', '#2b3a5c'],
   ['.ch-gap', 'fill', '#e9eef7', '#212e4d'],
-  ['.ch-axis', 'fill', '#62718f', '#93a3c6'],
+  ['.ch-axis', 'fill', '#58667f', '#93a3c6'],
   ['.ring-arc', 'stroke', '#1565e6', '#5b9bff'],
   ['.ring-track', 'stroke', '#dfe6f2', '#2a3a5f'],
   ['.rp-st[data-status="done"] .fill-green', 'background-color', '#1a9f4b', '#34c26a'],
