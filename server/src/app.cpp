@@ -271,9 +271,10 @@ void body_route(httplib::Server& server, const std::string& method, const std::s
     const bool chunked = coding == "chunked";
     if (!length.readable || (!coding.empty() && !chunked))
       return refuse(400, "The request could not be read.");
-    if (!chunked && length.bytes > MAX_BODY_BYTES) return refuse(413, TOO_LARGE);
     httplib::Request full = req;
     bool too_large = false;
+    // Over the limit, cpp-httplib reads the body only to drop it (so the connection stays in
+    // step with the client) and reports 413; the handler is not run.
     if (chunked || length.bytes > 0) {
       const bool whole = read([&](const char* data, std::size_t n) {
         if (full.body.size() + n > MAX_BODY_BYTES) {

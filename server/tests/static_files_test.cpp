@@ -15,7 +15,9 @@ class PageFiles : public ::testing::Test {
     ASSERT_TRUE(mkdtemp(tmpl));
     root = tmpl;
     std::filesystem::create_directories(root + "/page/data");
-    for (const char* f : {"/page/index.html", "/page/main.js", "/page/data/store.js", "/secret.txt"})
+    std::filesystem::create_directories(root + "/page/tests/data");
+    for (const char* f : {"/page/index.html", "/page/main.js", "/page/data/store.js", "/secret.txt",
+                          "/page/tests/data/store.test.js"})
       std::ofstream(root + f) << "x";
   }
   void TearDown() override { std::filesystem::remove_all(root); }
@@ -42,6 +44,8 @@ TEST_F(PageFiles, AnswersFilesTheFrontPageOrNothing) {
       {"a way out of the folder", "../secret.txt", ""},
       {"a way out below a board address", "b/4/../../../secret.txt", ""},
       {"an encoded way out, already decoded", "data/../../secret.txt", ""},
+      {"a test of the page", "tests/data/store.test.js", ""},
+      {"a test asked from a board address", "b/4/tests/data/store.test.js", ""},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
