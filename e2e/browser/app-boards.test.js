@@ -83,6 +83,12 @@ describe('the browser build from start to end', { timeout: 300000 }, () => {
     await second.locator('.acc-head').click();
     await page.locator('.acc.is-open').nth(1).waitFor();
     assert.equal(await second.locator('.acc-head').getAttribute('aria-expanded'), 'true');
+    // Narrow, a task is a page of its own with a way back.
+    await second.locator('.wcard .wc-title').first().click();
+    await page.locator('#page #inspector.insp-page').waitFor();
+    assert.equal(await page.locator('#inspector-host #inspector').count(), 0);
+    await page.locator('#page [data-action="close-task"]').first().click();
+    await page.locator('.accordions').waitFor();
     await page.setViewportSize({ width: 1280, height: 860 });
     await page.locator('#app[data-mode="wide"] .work-list').waitFor();
     await page.getByRole('button', { name: 'Columns', exact: true }).click();
@@ -270,7 +276,8 @@ describe('the browser build from start to end', { timeout: 300000 }, () => {
     await search.pressSequentially('relaunch');
     await page.locator('.search-pop').waitFor();
     await page.evaluate(() => document.getElementById('search').setSelectionRange(3, 3));
-    // Let the typing's own redraw finish before counting.
+    // Let the typing's own redraw finish, and an earlier toast go, before counting.
+    await page.locator('#toast.show').waitFor({ state: 'detached' });
     await page.evaluate(() => new Promise((done) => setTimeout(done, 50)));
 
     let reads = 0;
