@@ -93,6 +93,20 @@ foreach(pair "suiteVersion;VERSION" "release;release" "build;count" "commit;comm
 endforeach()
 string(JSON facts SET "${facts}" modified ${modified})
 
+# Unchanged facts keep the earlier file and its build time, so a build with nothing new does
+# not recompile and relink everything that carries the record.
+if(EXISTS "${JSON_OUT}" AND (NOT CPP_OUT OR EXISTS "${CPP_OUT}"))
+  file(READ "${JSON_OUT}" previous)
+  string(JSON previous_built ERROR_VARIABLE unreadable GET "${previous}" built)
+  if(NOT unreadable)
+    string(JSON same_facts SET "${facts}" built "\"${previous_built}\"")
+    string(JSON unchanged EQUAL "${same_facts}" "${previous}")
+    if(unchanged)
+      return()
+    endif()
+  endif()
+endif()
+
 file(WRITE "${JSON_OUT}" "${facts}\n")
 if(CPP_OUT)
   file(WRITE "${CPP_OUT}.new"
