@@ -291,6 +291,11 @@ function listRow(node, context) {
     + `<div class="lc lc-chev" role="cell">${lineIcon("chevron", 16)}</div></div>`;
 }
 
+// A line of the List's table that is not a task: a row whose one cell takes no box of its own.
+function tableLine(inner, cls = "lg-line") {
+  return `<div class="${cls}" role="row"><div class="lg-cell" role="cell">${inner}</div></div>`;
+}
+
 function list(groups, context) {
   const head = ["Work", "Status", "Progress", "Updated", "Created by", ""]
     .map((label, at) => `<div class="lc lc-${["work", "status", "progress", "updated", "creator", "chev"][at]}" role="columnheader">${label}</div>`)
@@ -302,19 +307,20 @@ function list(groups, context) {
     let rows = "";
     if (!folded) {
       if ((group.roots || []).length === 0) {
-        rows = emptyLine(group);
+        rows = tableLine(emptyLine(group));
       } else {
         const parts = [];
         eachNode(group.roots, (node) => parts.push(listRow(node, context)));
         rows = `<div class="lgroup-rows" role="rowgroup">${parts.join("")}</div>`;
       }
     }
-    const foot = folded || context.readOnly ? "" : `<div class="lgroup-foot">${addButton(id, "wadd-link")}</div>`;
-    return `<section class="lgroup${folded ? " is-folded" : ""}" data-category="${e(id)}"${categoryDrop(id, "y", context)}>`
-      + `<div class="lgroup-head"${categoryDrag(id, context)}><h2 class="lg-name">`
+    const foot = folded || context.readOnly ? "" : tableLine(addButton(id, "wadd-link"), "lgroup-foot");
+    // Each group is a row group of the table; its head and foot are rows of one cell.
+    return `<section class="lgroup${folded ? " is-folded" : ""}" role="rowgroup" data-category="${e(id)}"${categoryDrop(id, "y", context)}>`
+      + `<div class="lgroup-head" role="row"${categoryDrag(id, context)}><div class="lg-cell" role="cell"><h2 class="lg-name">`
       + `<button type="button" class="lg-toggle" data-action="toggle-group" data-category="${e(id)}" aria-expanded="${!folded}">`
       + `${lineIcon("chevronDown", 18)}<span>${e(group.category?.name ?? "")}</span></button></h2>`
-      + `${hidden}<span class="lg-spacer"></span>${categoryMenu(group, index, groups.length, context, true)}</div>`
+      + `${hidden}<span class="lg-spacer"></span>${categoryMenu(group, index, groups.length, context, true)}</div></div>`
       + rows + foot + `</section>`;
   }).join("");
   return `<div class="list" role="table" aria-label="Work"><div class="lhead" role="row">${head}</div>${sections}</div>`;

@@ -97,7 +97,7 @@ function boardsMenu(model) {
     const id = String(board.boardId ?? "");
     const here = id === current;
     const info = freshness(board, summary.updatedAt, { now: model.now });
-    return `<a class="menu-item${here ? " is-current" : ""}"${here ? ` aria-current="true"` : ""}`
+    return `<a class="menu-item${here ? " is-current" : ""}" role="menuitem"${here ? ` aria-current="true"` : ""}`
       + ` href="${e(formatRoute(boardRoute(id), base))}" data-action="open-board" data-board="${e(id)}">`
       + `<span class="mi-main"><span class="mi-title">${e(board.title ?? "")}</span>${staleLine(info)}</span>`
       + `${progressBar(summary.progress, { small: true })}`

@@ -283,6 +283,18 @@ describe("List", () => {
     assert.ok(has(html, { cls: "add-category", attrs: { "data-action": "add-category" } }));
   });
 
+  it("is a table whose groups are row groups and whose every line is a row", () => {
+    // A table holding headings and buttons outside rows is not read as a table at all.
+    const html = draw(THREE, SOME_WORK, { layout: "list" });
+    assert.equal(count(html, { cls: "lgroup", attrs: { role: "rowgroup" } }), 3);
+    assert.equal(count(html, { cls: "lgroup-head", attrs: { role: "row" } }), 3);
+    assert.equal(count(html, { cls: "lgroup-foot", attrs: { role: "row" } }), 3);
+    assert.equal(count(html, { cls: "lg-cell", attrs: { role: "cell" } }), 6, "one cell in each head and foot");
+    const empty = draw([cat("c1")], [], { layout: "list" });
+    assert.equal(count(empty, { cls: "lg-line", attrs: { role: "row" } }), 1, "the empty line is a row too");
+    assert.ok(has(empty, { cls: "wempty" }));
+  });
+
   it("indents by depth, capped at level four", () => {
     const items = [item("d0")];
     for (let at = 1; at <= 6; at += 1) items.push(item(`d${at}`, { parentId: `d${at - 1}` }));

@@ -287,7 +287,8 @@ describe("the header's menus", () => {
     assert.ok(!links[0].classes.includes("is-current"));
     assert.ok(links[1].classes.includes("is-current"));
     assert.equal(links[1].attrs.get("aria-current"), "true");
-    assert.equal(links.filter((link) => link.attrs.has("role")).length, 0, "board links carry no role");
+    // Items of a menu without the item role are not read out as its choices.
+    assert.deepEqual(links.map((link) => link.attrs.get("role")), ["menuitem", "menuitem"], "board links are menu items");
     assert.equal(count(html, { attrs: { "data-icon": "check" } }), 1);
     assert.match(text(html), /Other Updated 2h ago 40%/);
   });
