@@ -22,6 +22,8 @@ describe('the browser build against the local suite server', { timeout: 180000 }
   async function signedIn(username = 'ada') {
     const browser = await openBrowser();
     browsers.push(browser);
+    // These tests assemble the data layer by hand, so the page's own boot must stay out of it.
+    await browser.context.addInitScript(() => { window.__pellamNoBoot = true; });
     await signInThroughForm(browser.page, server.url, username);
     return browser;
   }
