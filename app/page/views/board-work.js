@@ -311,7 +311,7 @@ function list(groups, context) {
       } else {
         const parts = [];
         eachNode(group.roots, (node) => parts.push(listRow(node, context)));
-        rows = `<div class="lgroup-rows" role="rowgroup">${parts.join("")}</div>`;
+        rows = `<div class="lgroup-rows">${parts.join("")}</div>`;
       }
     }
     const foot = folded || context.readOnly ? "" : tableLine(addButton(id, "wadd-link"), "lgroup-foot");
