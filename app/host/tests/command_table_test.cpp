@@ -116,7 +116,7 @@ TEST(HostCommandTable, ArgumentsAndWhereEachRuns) {
       {"get_setting", {{"key", K::text}}, now},
       {"set_setting", {{"key", K::text}, {"value", K::any_value}}, now},
       {"begin_sign_in", {}, later},
-      {"await_sign_in", {}, later},
+      {"await_sign_in", {{"state", K::text_or_null}}, later},
       {"cancel_sign_in", {}, now},
       {"open_in_browser", {{"url", K::text}}, now},
       {"account_exchange", {{"code", K::text}, {"verifier", K::text}}, later},

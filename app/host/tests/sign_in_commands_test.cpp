@@ -5,6 +5,8 @@
 #include <unistd.h>
 
 #include <future>
+#include <mutex>
+#include <string>
 
 #include "app/host/src/commands/command_table.h"
 #include "app/host/tests/support/command_call.h"
@@ -70,6 +72,33 @@ TEST_F(SignInCommands, BeginThenAwaitAnswersTheCallback) {
   host::Outcome callback = waiting.get();
   ASSERT_TRUE(callback.ok()) << callback.refusal();
   EXPECT_EQ(callback.value().dump(), R"({"code":"abc","state":"xyz","error":null})");
+}
+
+// The page passes the state it sent to the account site. A local process that finds the port
+// and sends an error under another state first must not end the wait: the page would otherwise
+// show its text to the person.
+TEST_F(SignInCommands, AwaitWithTheStateIgnoresAForgedErrorAndAnswersTheRealRedirect) {
+  host::Outcome port = call("begin_sign_in");
+  ASSERT_TRUE(port.ok()) << port.refusal();
+  auto waiting = std::async(std::launch::async, [&] { return call("await_sign_in", {{"state", "s1"}}); });
+  visit(port.value().get<int>(),
+        "GET /callback?error=Your+account+is+locked.+Call+0800&state=WRONG HTTP/1.1\r\n\r\n");
+  visit(port.value().get<int>(), "GET /callback?code=abc&state=s1 HTTP/1.1\r\n\r\n");
+  host::Outcome callback = waiting.get();
+  ASSERT_TRUE(callback.ok()) << callback.refusal();
+  EXPECT_EQ(callback.value().dump(), R"({"code":"abc","state":"s1","error":null})");
+}
+
+TEST_F(SignInCommands, AwaitRefusesAStateThatIsNotText) {
+  ASSERT_TRUE(call("begin_sign_in").ok());
+  for (const json& state : {json(7), json(true), json::array({"s1"})}) {
+    host::Outcome refused = call("await_sign_in", {{"state", state}});
+    EXPECT_FALSE(refused.ok()) << state.dump();
+    EXPECT_NE(refused.refusal().find("state"), std::string::npos) << refused.refusal();
+  }
+  // A refused call starts no wait: the listener is still kept for a proper one.
+  std::lock_guard<std::mutex> hold(pending_.mutex);
+  EXPECT_GE(pending_.listener, 0);
 }
 
 TEST_F(SignInCommands, AwaitWithoutBeginAndAfterCancelIsRefused) {

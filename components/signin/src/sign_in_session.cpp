@@ -18,7 +18,8 @@ Result<int> begin_sign_in(PendingSignIn& pending) {
 }
 
 Result<Callback> await_sign_in(PendingSignIn& pending, std::chrono::milliseconds wait,
-                               std::chrono::milliseconds read_limit) {
+                               std::chrono::milliseconds read_limit,
+                               const std::optional<std::string>& expected_state) {
   int listener = -1;
   {
     std::lock_guard<std::mutex> hold(pending.mutex);
@@ -27,7 +28,7 @@ Result<Callback> await_sign_in(PendingSignIn& pending, std::chrono::milliseconds
   }
   if (listener < 0) return Failure{"the sign-in was not started"};
   try {
-    return wait_for_callback(listener, wait, read_limit);
+    return wait_for_callback(listener, wait, read_limit, expected_state);
   } catch (const std::exception& failure) {
     return Failure{std::string("the sign-in task failed: ") + failure.what()};
   }

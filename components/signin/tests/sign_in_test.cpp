@@ -341,4 +341,38 @@ TEST(SignInSession, CancelClosesAKeptListener) {
   signin::cancel_sign_in(pending);  // nothing kept: still fine
 }
 
+// The session hands the page's state to the wait: forged redirects that reach the port first
+// (an error to show the person, or a code of someone else's) are answered and ignored, and the
+// browser's own redirect ends the wait.
+TEST(SignInSession, OnlyTheRedirectWithTheExpectedStateEndsTheWait) {
+  const char* forgeries[] = {
+      "GET /callback?error=Your+account+is+locked&state=WRONG HTTP/1.1\r\n\r\n",
+      "GET /callback?error=Your+account+is+locked HTTP/1.1\r\n\r\n",
+      "GET /callback?code=planted&state=WRONG HTTP/1.1\r\n\r\n",
+  };
+  for (const char* forged : forgeries) {
+    SCOPED_TRACE(forged);
+    signin::PendingSignIn pending;
+    auto port = signin::begin_sign_in(pending);
+    ASSERT_FALSE(signin::failed(port));
+    auto waiting = std::async(std::launch::async, [&] {
+      return signin::await_sign_in(pending, 20s, 5s, std::string("good"));
+    });
+    {
+      Visit intruder(std::get<int>(port));
+      ASSERT_TRUE(intruder.connected());
+      intruder.send(forged);
+      EXPECT_EQ(intruder.answer(), signin::browser_answer(false));
+    }
+    ASSERT_NE(waiting.wait_for(0s), std::future_status::ready) << "a forged redirect ended the wait";
+    Visit browser(std::get<int>(port));
+    browser.send("GET /callback?code=real&state=good HTTP/1.1\r\n\r\n");
+    EXPECT_EQ(browser.answer(), signin::browser_answer(true));
+    auto result = waiting.get();
+    ASSERT_FALSE(signin::failed(result)) << std::get<Failure>(result).sentence;
+    EXPECT_EQ(signin::to_json(std::get<Callback>(result)).dump(),
+              R"({"code":"real","state":"good","error":null})");
+  }
+}
+
 }  // namespace

@@ -3,6 +3,7 @@
 #include "app/host/src/commands/command_table.h"
 #include "components/signin/src/browser.h"
 #include "components/signin/src/callback.h"
+#include "components/signin/src/loopback.h"
 #include "components/signin/src/pending_sign_in.h"
 #include "components/signin/src/sign_in_session.h"
 
@@ -26,9 +27,16 @@ void add_sign_in_commands(CommandTable& table) {
                return Outcome::answer(std::get<int>(port));
              }});
   // Runtime commands have a thread of their own, so the five-minute wait blocks no other call.
-  table.add({"await_sign_in", {}, Runs::runtime, [](const Args&, HostState& state) {
+  // The page passes the state it put in the consent address, and then only a redirect with
+  // that state ends the wait: a forged code or error from another local process is answered
+  // and ignored. A caller that sends no state gets the first redirect with a code or an error
+  // and must check the state itself.
+  table.add({"await_sign_in", {{"state", ArgKind::text_or_null}}, Runs::runtime,
+             [](const Args& args, HostState& state) {
                if (!state.pending_sign_in) return Outcome::refuse(kNoPendingState);
-               auto callback = signin::await_sign_in(*state.pending_sign_in);
+               auto callback = signin::await_sign_in(*state.pending_sign_in, signin::kSignInWait,
+                                                     signin::kRequestReadLimit,
+                                                     args.text_or_null("state"));
                if (auto* failure = std::get_if<signin::Failure>(&callback)) {
                  return Outcome::refuse(failure->sentence);
                }
