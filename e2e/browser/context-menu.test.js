@@ -260,6 +260,71 @@ describe('the context menu', { timeout: 180000 }, () => {
     await page.waitForFunction(() => document.getElementById('rich').textContent.includes('and more'));
   });
 
+  it('drives a submenu by keys and pointer, and draws check and swatch items', async () => {
+    await page.focus('#title');
+    await page.evaluate(() => {
+      window.chosen = [];
+      const pick = (name) => () => window.chosen.push(name);
+      window.ContextMenu.open([
+        { label: 'Bold', icon: 'bold', checked: true, action: pick('bold') },
+        { label: 'Colour', icon: 'colour', submenu: [
+          { label: 'Red', swatch: 'rgb(220, 38, 38)', checked: true, action: pick('red') },
+          { label: 'Blue', swatch: 'rgb(21, 101, 230)', checked: false, action: pick('blue') },
+        ] },
+        { label: 'Locked', icon: 'lockAspect', disabled: 'Unlock the board first.', submenu: [{ label: 'Never', action: pick('never') }] },
+        { separator: true },
+        { label: 'Delete', icon: 'trash', danger: true, shortcut: 'Delete', action: pick('delete') },
+      ], { x: 40, y: 40, label: 'Format' });
+    });
+    await menu().waitFor();
+    const first = await page.$eval('.context-menu-item', (node) => [node.getAttribute('role'), node.getAttribute('aria-checked'), node.querySelector('svg path').getAttribute('d')]);
+    assert.deepEqual(first, ['menuitemcheckbox', 'true', 'M5 12l5 5 9-10'], 'a checked item draws the check');
+    await page.keyboard.press('ArrowDown');
+    assert.equal(await focused(), 'Colour');
+    await page.keyboard.press('ArrowRight');
+    const sub = page.locator('.context-menu[data-depth="1"]');
+    await sub.waitFor();
+    assert.equal(await sub.getAttribute('aria-label'), 'Colour');
+    assert.equal(await focused(), 'Red');
+    assert.equal(await page.getAttribute('.context-menu[data-depth="0"] .context-menu-item:nth-of-type(2)', 'aria-expanded'), 'true');
+    const swatches = await sub.locator('.context-menu-item').evaluateAll((nodes) => nodes.map((node) => [
+      node.getAttribute('role'), node.querySelector('.context-menu-swatch').style.background, node.querySelector('.context-menu-side').textContent]));
+    assert.deepEqual(swatches, [['menuitemcheckbox', 'rgb(220, 38, 38)', '✓'], ['menuitemcheckbox', 'rgb(21, 101, 230)', '']]);
+    const subBox = await sub.boundingBox();
+    const rootBox = await menu().boundingBox();
+    assert.ok(subBox.x > rootBox.x + rootBox.width - 10, 'the submenu opens to the right');
+    await page.keyboard.press('ArrowLeft');
+    await sub.waitFor({ state: 'detached' });
+    assert.equal(await focused(), 'Colour', 'Left gives the focus back to the parent item');
+    // The disabled submenu item neither opens nor runs.
+    await page.keyboard.press('ArrowDown');
+    assert.equal(await focused(), 'Locked');
+    await page.keyboard.press('ArrowRight');
+    await page.keyboard.press('Enter');
+    assert.equal(await page.locator('.context-menu[data-depth="1"]').count(), 0);
+    // The pointer opens a submenu without taking the focus into it; choosing there runs the item.
+    await page.hover('.context-menu-item:has-text("Colour")');
+    await sub.waitFor();
+    assert.equal(await focused(), 'Colour');
+    await page.click('.context-menu[data-depth="1"] .context-menu-item:has-text("Blue")');
+    await menu().waitFor({ state: 'detached' });
+    assert.deepEqual(await page.evaluate(() => window.chosen), ['blue']);
+    assert.equal(await page.evaluate(() => document.activeElement.id), 'title', 'the focus goes back');
+    assert.equal(await page.evaluate(() => window.ContextMenu.isOpen()), false);
+  });
+
+  it('opens nothing for a list with nothing to show, and keeps one menu at a time', async () => {
+    assert.equal(await page.evaluate(() => window.ContextMenu.open([{ separator: true }], { x: 10, y: 10 })), null);
+    await page.evaluate(() => {
+      window.ContextMenu.open([{ label: 'One' }], { x: 10, y: 10 });
+      window.ContextMenu.open([{ label: 'Two' }], { x: 20, y: 20 });
+    });
+    assert.deepEqual(await entries(), ['Two']);
+    assert.equal(await page.locator('.context-menu').count(), 1);
+    await page.evaluate(() => window.ContextMenu.close(false));
+    assert.equal(await page.locator('.context-menu').count(), 0);
+  });
+
   it('looks right in light and dark', async () => {
     mkdirSync(SHOTS, { recursive: true });
     for (const theme of ['light', 'dark']) {
