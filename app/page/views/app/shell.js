@@ -7,24 +7,22 @@ const TITLEBAR_CSS = "./shell/titlebar.css";
 const TITLEBAR_JS = "./shell/titlebar.js";
 const CONTEXT_MENU = "../context-menu.js";
 
-async function isScript(win, address) {
+// The desktop window's own scheme hands fetch no content type, so a file without one is told
+// from the page (which the host gives for an unknown file) by its first character.
+export async function looksLike(win, address, type) {
   try {
     const answer = await win.fetch(address, { cache: "no-cache" });
-    const type = answer.headers.get("content-type") || "";
-    return answer.ok && /javascript/i.test(type);
+    if (!answer.ok) return false;
+    const given = answer.headers.get("content-type") || "";
+    if (given) return type.test(given);
+    return !/^\s*</.test(await answer.text());
   } catch {
     return false;
   }
 }
 
-async function isStyleSheet(win, address) {
-  try {
-    const answer = await win.fetch(address, { cache: "no-cache" });
-    return answer.ok && /text\/css/i.test(answer.headers.get("content-type") || "");
-  } catch {
-    return false;
-  }
-}
+const isScript = (win, address) => looksLike(win, address, /javascript/i);
+const isStyleSheet = (win, address) => looksLike(win, address, /text\/css/i);
 
 async function loadTitlebar(win) {
   const doc = win.document;
