@@ -2,7 +2,10 @@
 // new leaves the focus, the caret, an open menu and every scroll position alone.
 
 const HTML_KEY = "html";
-const FOCUS_ATTRIBUTES = ["data-menu", "data-tab", "data-layout", "data-category"];
+// Beyond the menu, tab, layout and category, the status, board, item and target tell apart the
+// many buttons of one action in a menu or a list, so a redraw under an open menu keeps the
+// focus on the very option it was on rather than the first of its kind.
+const FOCUS_ATTRIBUTES = ["data-menu", "data-tab", "data-layout", "data-category", "data-status", "data-board", "data-item", "data-to"];
 
 function cssString(value) {
   return `"${String(value).replace(/["\\]/g, "\\$&")}"`;
