@@ -1,18 +1,27 @@
 // Chromium signed in to a local suite server with the page booted by the benchmark itself, so
 // the page's handles (store, sync, router) are at hand as window.__bench and a poll can be run
 // on demand instead of waited for.
-import { appBrowser, signInFromCard } from '../../e2e/browser/support/app-session.js';
+import { appBrowser } from '../../e2e/browser/support/app-session.js';
 
 export async function bootedPage(serverUrl, { width = 1400, height = 900 } = {}) {
   const browser = await appBrowser(serverUrl, { width, height });
-  await signInFromCard(browser.page, serverUrl, 'ada');
+  const { page } = browser;
+  // The sign-in card's path, with room for a large account's first load on a loaded machine.
+  await page.goto(`${serverUrl}/pellam/`);
+  await page.getByRole('link', { name: 'Sign in with EvrinOffice' }).click();
+  await page.waitForURL(/\/login\//);
+  await page.selectOption('#username', 'ada');
+  await Promise.all([
+    page.waitForURL(`${serverUrl}/pellam/`, { timeout: 60000 }),
+    page.click('form[action="/login/"] button[type="submit"]'),
+  ]);
   await browser.context.addInitScript(() => { window.__pellamNoBoot = true; });
   await browser.page.goto(`${serverUrl}/pellam/`);
   await browser.page.evaluate(async () => {
     const main = await import('/pellam/main.js');
     window.__bench = await main.boot(window);
   });
-  await browser.page.locator('.board-row').first().waitFor({ timeout: 60000 });
+  await browser.page.locator('.board-row').first().waitFor({ timeout: 120000 });
   return browser;
 }
 
