@@ -245,9 +245,9 @@ test("the text menu of a field copies, and pastes into another field", async () 
   });
 });
 
-// WebKitGTK asks the host before a page reads the clipboard (a clipboard permission request),
-// and the host does not allow it yet: the menu's Paste then says how to paste instead.
-test("the text menu's Paste brings the clipboard's text into a field", { todo: "the host does not yet allow the page's clipboard read" }, async () => {
+// WebKitGTK asks the host before a page reads the clipboard (a clipboard permission request);
+// the host allows it for its own page, so the menu's Paste reads the clipboard itself.
+test("the text menu's Paste brings the clipboard's text into a field", async () => {
   await script("const notes = document.getElementById('insp-notes'); notes.setSelectionRange(0, 0);");
   const before = await script("return document.getElementById('insp-notes').value;");
   await rightClick("#insp-notes");

@@ -15,6 +15,7 @@
 #include "app/host/src/window/automation.h"
 #include "app/host/src/window/bridge.h"
 #include "app/host/src/window/caption_controls.h"
+#include "app/host/src/window/clipboard_permission.h"
 #include "app/host/src/window/navigation.h"
 #include "app/host/src/pages/page_origin.h"
 #include "app/host/src/window/page_scheme.h"
@@ -171,6 +172,7 @@ int run() {
   GtkWidget* view = create_web_view(automation);
   gtk_container_add(GTK_CONTAINER(window), view);
   keep_on_page_origin(WEBKIT_WEB_VIEW(view));
+  allow_clipboard_for_page(WEBKIT_WEB_VIEW(view));
   g_signal_connect(view, "close", G_CALLBACK(on_view_close), window);
   if (automation) allow_automation(web_context, WEBKIT_WEB_VIEW(view));
 
