@@ -129,9 +129,9 @@ TEST(HostCommandTable, ArgumentsAndWhereEachRuns) {
         {"ifNoneMatch", K::text_or_null}},
        later},
       {"pellam_cache_tag", {}, now},
-      {"pellam_cache_read", {}, now},
-      {"pellam_cache_write", {{"text", K::text}, {"tag", K::text_or_null}}, now},
-      {"pellam_cache_clear", {}, now},
+      {"pellam_cache_read", {}, later},
+      {"pellam_cache_write", {{"text", K::text}, {"tag", K::text_or_null}}, later},
+      {"pellam_cache_clear", {}, later},
   };
   CommandTable table;
   add_all_commands(table);
