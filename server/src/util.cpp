@@ -99,6 +99,12 @@ std::optional<std::string> base64_decode(std::string_view text) {
   }
   if (clean.size() % 4 != 0) return std::nullopt;
   if (clean.empty()) return std::string();
+  // Padding may only close the text: EVP_DecodeBlock would read an "=" inside it as zero bits
+  // and hand back bytes that were never sent.
+  if (const auto pad = clean.find('='); pad != std::string::npos) {
+    if (pad + 2 < clean.size()) return std::nullopt;
+    if (clean.find_first_not_of('=', pad) != std::string::npos) return std::nullopt;
+  }
   std::string out(clean.size() / 4 * 3, '\0');
   const int n = EVP_DecodeBlock(reinterpret_cast<unsigned char*>(out.data()),
                                 reinterpret_cast<const unsigned char*>(clean.data()),

@@ -38,6 +38,13 @@ TEST(Base64, RoundTripsAndRefusesWhatIsNot) {
   EXPECT_EQ(suite::base64_decode("aGk=\n"), "hi");
   EXPECT_FALSE(suite::base64_decode("aGk").has_value());
   EXPECT_FALSE(suite::base64_decode("a$k=").has_value());
+  // Padding anywhere but at the very end is refused rather than decoded as zero bytes.
+  for (const char* padded_inside : {"QQ==QUJD", "A=A=", "=AAA", "AA=A", "QQ==\nQUJD"}) {
+    SCOPED_TRACE(padded_inside);
+    EXPECT_FALSE(suite::base64_decode(padded_inside).has_value());
+  }
+  EXPECT_EQ(suite::base64_decode("QUJD"), "ABC");
+  EXPECT_EQ(suite::base64_decode("QQ=="), "A");
   // The PKCE challenge of RFC 7636's example verifier.
   EXPECT_EQ(suite::sha256_base64url("dBjftJeZ4CVP-mB92K27uhbUJU1p1r_wW1gFWFOEjXk"),
             "E9Melhoa2OwvFrEMTJguCHaoeK1t8URWbuGJSstw-cM");
