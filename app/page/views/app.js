@@ -129,6 +129,19 @@ export function mountApp({
 
   let drawnKey = null;
   let restoredKey = null;
+  let dataDrawn = false;
+
+  // The start-up measure: the first page written with boards in it, from the kept copy or the
+  // first read, whichever comes first.
+  function markFirstDataDraw() {
+    if (dataDrawn || !store.state.boards.length) return;
+    dataDrawn = true;
+    try {
+      win.performance?.mark?.("pellam-first-data-draw");
+    } catch {
+      // A page without the performance timeline draws the same.
+    }
+  }
 
   function drawPage() {
     const ctx = context();
@@ -142,6 +155,7 @@ export function mountApp({
     }
     const changed = setRegion(regions.page, pageMarkup(ctx), { keepScroll: false });
     if (!changed) return false;
+    markFirstDataDraw();
     if (ctx.route.level === "settings") {
       const about = doc.getElementById("about-body");
       if (about && win.EvrinAbout && typeof win.EvrinAbout.fill === "function") {
