@@ -134,7 +134,8 @@ describe("under a window manager, with the settings portal saying dark", () => {
     await waitFor(() => (/= 0, 0, 0, 0/.test(xprop(session, "-id", id, "_NET_FRAME_EXTENTS")) ? true : undefined),
       { what: "the frame to go" });
     assert.match(xprop(session, "-id", id, "_MOTIF_WM_HINTS"), /0x2, 0x0, 0x0/);
-    assert.match(xprop(session, "-id", id, "_KDE_NET_WM_SHADOW"), /not found/);
+    // A fresh display has not even named the atom yet; either way the window holds no shadow.
+    assert.match(xprop(session, "-id", id, "_KDE_NET_WM_SHADOW"), /not found|no such atom/);
   });
 
   test("save_text_file shows the save dialog, writes the chosen file, and a cancel writes nothing", async () => {
@@ -223,7 +224,8 @@ describe("under a window manager that draws KDE's shadow property, with GTK's se
   test("titlebar_install publishes the shadow: eight pieces and four offsets", async () => {
     const id = windowId(session);
     assert.ok(id, "no Pellam window");
-    assert.match(xprop(session, "-id", id, "_KDE_NET_WM_SHADOW"), /not found/);
+    // A fresh display has not even named the atom yet; either way the window holds no shadow.
+    assert.match(xprop(session, "-id", id, "_KDE_NET_WM_SHADOW"), /not found|no such atom/);
     assert.equal(await call(session, `__DESKTOP__.core.invoke("titlebar_install", {})`), null);
     const text = await waitFor(() => {
       const out = xprop(session, "-id", id, "_KDE_NET_WM_SHADOW");
