@@ -177,6 +177,8 @@ export class DesktopSession {
     }
     await stop(this.driver);
     await stop(this.xvfb);
-    if (this.home) rmSync(this.home, { recursive: true, force: true });
+    // The web engine's helper processes can still be writing their shader cache for a moment
+    // after the window has gone, so the folder is removed with retries.
+    if (this.home) rmSync(this.home, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 });
   }
 }
