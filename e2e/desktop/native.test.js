@@ -88,7 +88,7 @@ describe("under a window manager, with the settings portal saying dark", () => {
 
   after(async () => {
     await session?.close();
-    if (scratch) rmSync(scratch, { recursive: true, force: true });
+    if (scratch) rmSync(scratch, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 });
   });
 
   test("the System theme is dark, and follows a live switch both ways", async () => {
@@ -214,7 +214,7 @@ describe("under a window manager that draws KDE's shadow property, with GTK's se
 
   after(async () => {
     await session?.close();
-    if (scratch) rmSync(scratch, { recursive: true, force: true });
+    if (scratch) rmSync(scratch, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 });
   });
 
   test("the System theme is dark", async () => {

@@ -56,7 +56,7 @@ before(async () => {
 after(async () => {
   await session?.close();
   await server?.stop();
-  if (config) rmSync(config.home, { recursive: true, force: true });
+  if (config) rmSync(config.home, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 });
 });
 
 test("the desktop adapter is chosen and its transport reads ada's boards and items through the relay", async () => {

@@ -160,12 +160,25 @@ before(async () => {
   await loadShellIfMissing();
 });
 
+// Every step runs even when an earlier one fails: a display or server left running would keep
+// the test process alive for ever.
 after(async () => {
-  await session?.close();
-  await stop(windowManager);
-  await stop(display?.process);
-  await server?.stop();
-  if (config) rmSync(config.home, { recursive: true, force: true });
+  const steps = [
+    () => session?.close(),
+    () => stop(windowManager),
+    () => stop(display?.process),
+    () => server?.stop(),
+    () => config && rmSync(config.home, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 }),
+  ];
+  const failures = [];
+  for (const step of steps) {
+    try {
+      await step();
+    } catch (error) {
+      failures.push(error);
+    }
+  }
+  if (failures.length) throw failures[0];
 });
 
 test("the header's caption row holds the window buttons in the desktop's order", async () => {

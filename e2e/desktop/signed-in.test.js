@@ -37,7 +37,7 @@ before(async () => {
 after(async () => {
   await session?.close();
   await server?.stop();
-  if (config) rmSync(config.home, { recursive: true, force: true });
+  if (config) rmSync(config.home, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 });
 });
 
 const answered = (value) => ({ ok: true, value });
