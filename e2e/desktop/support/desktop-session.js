@@ -179,6 +179,14 @@ export class DesktopSession {
     await stop(this.xvfb);
     // The web engine's helper processes can still be writing their shader cache for a moment
     // after the window has gone, so the folder is removed with retries.
-    if (this.home) rmSync(this.home, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 });
+    // A folder still being written after the retries is left in the temporary folder rather than
+    // failing a test whose checks all passed.
+    if (this.home) {
+      try {
+        rmSync(this.home, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 });
+      } catch {
+        // Left for the system's temporary-file clean-up.
+      }
+    }
   }
 }
