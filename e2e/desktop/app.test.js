@@ -6,7 +6,7 @@ import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, rmSync, symlinkSync } from "node:fs";
 import { join } from "node:path";
-import { DesktopSession } from "./support/desktop-session.js";
+import { DesktopSession, removeFolder } from "./support/desktop-session.js";
 import { serverBinary, startSuiteServer } from "../support/suite-server.js";
 import { configFor } from "./support/signed-in.js";
 import { STAND_IN_BROWSER, startGateway, windowUser } from "./support/app-window.js";
@@ -58,7 +58,7 @@ after(async () => {
   await server?.stop();
   // The web engine's helper processes outlive the window briefly and may still be writing
   // their shader cache.
-  if (config) rmSync(config.home, { recursive: true, force: true, maxRetries: 50, retryDelay: 200 });
+  if (config) removeFolder(config.home);
 });
 
 test("the window opens on the sign-in card and signing in through the browser shows the boards", async () => {

@@ -5,7 +5,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, readFileSync, rmSync } from "node:fs";
-import { DesktopSession, PAGE_ORIGIN, waitFor } from "./support/desktop-session.js";
+import { DesktopSession, PAGE_ORIGIN, waitFor, removeFolder } from "./support/desktop-session.js";
 import { serverBinary, startSuiteServer } from "../support/suite-server.js";
 import { configFor, invoke } from "./support/signed-in.js";
 import { inPageOk, pageAssemble, pageIdentify, pageTakeCalls, signIn } from "./support/page-modules.js";
@@ -56,7 +56,7 @@ before(async () => {
 after(async () => {
   await session?.close();
   await server?.stop();
-  if (config) rmSync(config.home, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 });
+  if (config) removeFolder(config.home);
 });
 
 test("the desktop adapter is chosen and its transport reads ada's boards and items through the relay", async () => {

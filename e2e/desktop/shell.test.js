@@ -11,7 +11,7 @@ import { spawn } from "node:child_process";
 import { existsSync, mkdirSync, rmSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { DesktopSession, PAGE_ORIGIN, waitFor } from "./support/desktop-session.js";
+import { DesktopSession, PAGE_ORIGIN, waitFor, removeFolder } from "./support/desktop-session.js";
 import { serverBinary, startSuiteServer } from "../support/suite-server.js";
 import { configFor } from "./support/signed-in.js";
 import { signIn } from "./support/page-modules.js";
@@ -168,7 +168,7 @@ after(async () => {
     () => stop(windowManager),
     () => stop(display?.process),
     () => server?.stop(),
-    () => config && rmSync(config.home, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 }),
+    () => config && removeFolder(config.home),
   ];
   const failures = [];
   for (const step of steps) {

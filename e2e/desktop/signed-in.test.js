@@ -4,7 +4,7 @@
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, rmSync, statSync, readFileSync } from "node:fs";
-import { DesktopSession } from "./support/desktop-session.js";
+import { DesktopSession, removeFolder } from "./support/desktop-session.js";
 import { startSuiteServer } from "../support/suite-server.js";
 import {
   answerConsent,
@@ -37,7 +37,7 @@ before(async () => {
 after(async () => {
   await session?.close();
   await server?.stop();
-  if (config) rmSync(config.home, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 });
+  if (config) removeFolder(config.home);
 });
 
 const answered = (value) => ({ ok: true, value });

@@ -190,3 +190,14 @@ export class DesktopSession {
     }
   }
 }
+
+// Removes a test's temporary folder. The engine's helper processes can outlive the window and
+// keep writing their shader cache there, so a folder that will not go is left to the system's
+// temporary-file clean-up rather than failing a suite whose checks all passed.
+export function removeFolder(path) {
+  try {
+    rmSync(path, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 });
+  } catch {
+    // Left behind on purpose.
+  }
+}
