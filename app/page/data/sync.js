@@ -34,6 +34,20 @@ function listIn(answer, key) {
   throw new TransportError(GENERIC_MESSAGE, { status: 200, data: answer });
 }
 
+// The start and end of a poll's pass as the only marks of their names, so the pass can be timed
+// from inside the page (the desktop window has no other profiler) while the timeline never grows
+// with the poll.
+function passMark(name) {
+  const timeline = globalThis.performance;
+  if (!timeline || typeof timeline.mark !== "function") return;
+  try {
+    if (typeof timeline.clearMarks === "function") timeline.clearMarks(name);
+    timeline.mark(name);
+  } catch {
+    // A page without the performance timeline polls the same.
+  }
+}
+
 function sizeOf(collection) {
   if (!collection) return 0;
   if (typeof collection.size === "number") return collection.size;
@@ -284,6 +298,7 @@ export function createSync({
     if (!force && isHidden()) return;
     if (throttle && now() - lastRead < gap()) return;
     polling = true;
+    passMark("pellam-poll-start");
     try {
       const data = await read();
       if (!data) return;
@@ -310,6 +325,7 @@ export function createSync({
       report(error);
     } finally {
       polling = false;
+      passMark("pellam-poll-end");
     }
   }
 
