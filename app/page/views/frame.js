@@ -14,6 +14,8 @@ export const TAB_LABELS = Object.freeze({ work: "Work", team: "Team", reports: "
 export const ATTENTION_LIMIT = 4;
 export const ATTENTION_LIMIT_DOCKED = 3;
 export const SEARCH_LIMIT = 8;
+// The results pop-up's id, which the search box names as the list it controls.
+export const SEARCH_POP_ID = "search-pop";
 
 export function attentionLimit(mode) {
   return mode === "docked" ? ATTENTION_LIMIT_DOCKED : ATTENTION_LIMIT;
@@ -62,9 +64,13 @@ function brandMark(base) {
 function searchBox(model, docked) {
   const offBoard = !model.board && model.route?.level !== "board";
   const words = !docked && offBoard ? "Find a board or task" : "Find work";
+  // The pop-up shows whenever the text is not blank; the controller keeps this true while typing,
+  // which does not redraw the header.
+  const open = String(model.query ?? "").trim() !== "";
   return `<label class="search${docked ? " search-docked" : ""}">${lineIcon("search", 18)}`
     + `<input id="search" type="search" autocomplete="off" value="${e(model.query ?? "")}"`
-    + ` placeholder="${words}" aria-label="${words}"></label>`;
+    + ` placeholder="${words}" aria-label="${words}"`
+    + ` role="combobox" aria-autocomplete="list" aria-controls="${SEARCH_POP_ID}" aria-expanded="${open ? "true" : "false"}"></label>`;
 }
 
 function searchHost(model) {

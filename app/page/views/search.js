@@ -5,7 +5,7 @@ import { escapeHtml, isNote } from "../core.js";
 import { boardById, itemsOf } from "../data/store.js";
 import { lineIcon, taskIcon } from "./parts/icon.js";
 import { statusSymbol } from "./parts/status-symbol.js";
-import { SEARCH_LIMIT } from "./frame.js";
+import { SEARCH_LIMIT, SEARCH_POP_ID } from "./frame.js";
 
 const e = escapeHtml;
 const lower = (value) => String(value ?? "").toLocaleLowerCase();
@@ -30,18 +30,30 @@ export function searchResults(state, query, { limit = SEARCH_LIMIT } = {}) {
   return results.slice(0, Math.max(0, limit));
 }
 
-function row(result, first, iconSrc) {
-  const cls = `sr-row${first ? " is-first" : ""}`;
+// What a result opens, as its row's action and data attributes carry it: Enter in the search box
+// and a click on the row both go by this.
+export function resultTarget(result) {
+  if (result?.type === "board") return { action: "open-board", board: String(result.board?.boardId ?? ""), item: null };
+  const item = result?.item || {};
+  return { action: "open-task", board: String(item.boardId ?? result?.board?.boardId ?? ""), item: String(item.itemId ?? "") };
+}
+
+// The rows are options of a listbox that the search box drives with the arrows while keeping
+// the focus, so they stay out of the Tab order; the pointer still clicks them.
+function row(result, at, iconSrc) {
+  const cls = `sr-row${at === 0 ? " is-first" : ""}`;
+  const target = resultTarget(result);
+  const open = `<button type="button" class="${cls}" id="sr-${at}" role="option" aria-selected="false" tabindex="-1"`
+    + ` data-action="${target.action}" data-board="${e(target.board)}"`;
   if (result.type === "board") {
     const board = result.board || {};
-    return `<button type="button" class="${cls}" role="option" data-action="open-board" data-board="${e(board.boardId ?? "")}">`
+    return `${open}>`
       + `<span class="sr-lead">${lineIcon("folder", 20)}</span><span class="sr-title">${e(board.title ?? "")}</span>`
       + `<span class="sr-where">Board</span></button>`;
   }
   const item = result.item || {};
   const lead = (item.icon && taskIcon(item.icon, 20, iconSrc)) || statusSymbol(item.status, 20);
-  return `<button type="button" class="${cls}" role="option" data-action="open-task"`
-    + ` data-board="${e(item.boardId ?? result.board?.boardId ?? "")}" data-item="${e(item.itemId ?? "")}">`
+  return `${open} data-item="${e(target.item)}">`
     + `<span class="sr-lead">${lead}</span><span class="sr-title">${e(item.titleMarkdown ?? "")}</span>`
     + `<span class="sr-where">${e(result.board?.title ?? "")}</span></button>`;
 }
@@ -54,8 +66,8 @@ export function renderSearchResults(results, { query = "", iconSrc, rect } = {})
   const width = Math.max(320, Math.round(Number(box.width) || 0));
   const list = results || [];
   const body = list.length
-    ? list.map((result, at) => row(result, at === 0, iconSrc)).join("")
+    ? list.map((result, at) => row(result, at, iconSrc)).join("")
     : `<p class="sr-none">Nothing found</p>`;
-  return `<div class="search-pop" role="listbox" aria-label="Search results"`
+  return `<div class="search-pop" id="${SEARCH_POP_ID}" role="listbox" aria-label="Search results"`
     + ` style="top:${top}px;left:${left}px;width:${width}px">${body}</div>`;
 }

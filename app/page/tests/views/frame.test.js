@@ -228,6 +228,27 @@ describe("the header's variants", () => {
     }
   });
 
+  it("the search box is a combobox over the results pop-up, expanded while the text is not blank", () => {
+    const cases = [
+      { name: "wide on a board, empty", extra: {}, expanded: "false" },
+      { name: "wide with text", extra: { query: "roof" }, expanded: "true" },
+      { name: "blanks show no pop-up", extra: { query: "   " }, expanded: "false" },
+      { name: "docked host with text", extra: { mode: "docked", query: "roof" }, expanded: "true" },
+      { name: "docked browser Home", extra: { mode: "docked", route: HOME, board: null, platform: { isDesktop: false } }, expanded: "false" },
+    ];
+    for (const c of cases) {
+      const html = renderHeader(model(c.extra));
+      const boxes = find(html, { tag: "input", attrs: { id: "search" } });
+      assert.equal(boxes.length, 1, c.name);
+      const [box] = boxes;
+      assert.equal(box.attrs.get("role"), "combobox", c.name);
+      assert.equal(box.attrs.get("aria-autocomplete"), "list", c.name);
+      assert.equal(box.attrs.get("aria-controls"), "search-pop", c.name);
+      assert.equal(box.attrs.get("aria-expanded"), c.expanded, c.name);
+      assert.ok(!box.attrs.has("aria-activedescendant"), `${c.name}: no option is active in fresh markup`);
+    }
+  });
+
   it("the wide header off a board shows the crumb and no second row", () => {
     const html = renderHeader(model({ route: HOME, board: null }));
     assert.equal(find(html, { cls: "crumb" }).length, 1);

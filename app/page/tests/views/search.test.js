@@ -1,8 +1,8 @@
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
 
-import { renderSearchResults, searchResults } from "../../views/search.js";
-import { NASTY, assertInert, find, has, text } from "../support/markup.js";
+import { renderSearchResults, resultTarget, searchResults } from "../../views/search.js";
+import { NASTY, assertInert, count, find, has, text } from "../support/markup.js";
 
 const item = (boardId, itemId, title, extra = {}) => ({
   itemId, boardId, kind: "task", parentId: null, categoryId: "c", titleMarkdown: title, status: "todo", ...extra,
@@ -90,6 +90,37 @@ describe("the results pop-up", () => {
     assert.ok(has(html, { attrs: { "data-icon": "folder" } }));
     assert.ok(has(html, { cls: "ticon-line" }), "a task with an icon shows it");
     assert.ok(has(html, { cls: "sym", attrs: { "data-status": "todo" } }), "a task without one shows its status");
+  });
+
+  it("is a listbox of options with ids the search box can point at, out of the Tab order", () => {
+    const results = searchResults(state(), "roof");
+    const html = renderSearchResults(results, { query: "roof", rect });
+    const [pop] = find(html, { cls: "search-pop" });
+    assert.equal(pop.attrs.get("id"), "search-pop");
+    const rows = find(html, { cls: "sr-row" });
+    assert.deepEqual(rows.map((row) => row.attrs.get("id")), ["sr-0", "sr-1", "sr-2", "sr-3", "sr-4"]);
+    for (const row of rows) {
+      assert.equal(row.attrs.get("role"), "option");
+      assert.equal(row.attrs.get("aria-selected"), "false", "no option is picked until the arrows pick one");
+      assert.equal(row.attrs.get("tabindex"), "-1");
+    }
+    assert.equal(count(renderSearchResults(results, { query: "roof", rect }), { attrs: { id: "sr-0" } }), 1);
+  });
+
+  it("names on each row what the result opens, as Enter opens it", () => {
+    const results = searchResults(state(), "roof");
+    const rows = find(renderSearchResults(results, { query: "roof", rect }), { cls: "sr-row" });
+    const fromRows = rows.map((row) => ({
+      action: row.attrs.get("data-action"), board: row.attrs.get("data-board"), item: row.attrs.get("data-item") ?? null,
+    }));
+    assert.deepEqual(fromRows, results.map(resultTarget));
+    assert.deepEqual(fromRows[0], { action: "open-board", board: "b2", item: null });
+    assert.deepEqual(fromRows[4], { action: "open-task", board: "b1", item: "i2" });
+  });
+
+  it("a task whose record lacks its board id takes the board it was found on", () => {
+    const found = { type: "task", item: { itemId: 7, titleMarkdown: "x" }, board: { boardId: 3, title: "B" } };
+    assert.deepEqual(resultTarget(found), { action: "open-task", board: "3", item: "7" });
   });
 
   for (const nasty of NASTY) {

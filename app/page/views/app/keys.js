@@ -1,8 +1,10 @@
-// The document's keys: Escape's three steps, Enter in the search box, "/" and Ctrl+K to search,
-// Enter or Space on a Team row, and Alt with an arrow to move the focused category.
+// The document's keys: Escape's three steps, the arrows and Enter in the search box, "/" and
+// Ctrl+K to search, Enter or Space on a Team row, and Alt with an arrow to move the focused
+// category.
 
 import { boardRoute } from "../../data/router.js";
-import { searchResults } from "../search.js";
+import { resultTarget, searchResults } from "../search.js";
+import { chosenResult, installSearchCombo } from "./search-combo.js";
 import { arrowStep } from "./order.js";
 import { run } from "./events.js";
 
@@ -34,15 +36,17 @@ function onEscape(c, event) {
   }
 }
 
-function openFirstResult(c, event) {
-  const [first] = searchResults(c.store.state, c.view.query);
-  if (!first) return;
+// Enter in the search box opens the option the arrows picked, else the first result.
+function openResult(c, combo, event) {
+  const chosen = chosenResult(searchResults(c.store.state, c.view.query), combo.active());
+  if (!chosen) return;
   event.preventDefault();
-  if (first.type === "board") {
+  const target = resultTarget(chosen);
+  if (target.action === "open-board") {
     c.view.query = "";
-    c.router.push(boardRoute(first.board.boardId));
+    c.router.push(boardRoute(target.board));
   } else {
-    run(c, "open-task", { board: String(first.item.boardId ?? first.board?.boardId), item: String(first.item.itemId) });
+    run(c, "open-task", { board: target.board, item: target.item });
   }
   c.view.query = "";
   const box = c.doc.getElementById("search");
@@ -72,16 +76,19 @@ function moveFocusedCategory(c, event) {
   c.pageActions.stepCategory(categoryId, step).catch((error) => c.sync.report(error));
 }
 
-function onKey(c, event) {
+function onKey(c, combo, event) {
   const target = event.target;
   const tag = target && target.tagName;
   if (event.key === "Escape") {
     onEscape(c, event);
     return;
   }
-  if (event.key === "Enter" && target && target.id === "search") {
-    openFirstResult(c, event);
-    return;
+  if (target && target.id === "search") {
+    if (event.key === "Enter") {
+      openResult(c, combo, event);
+      return;
+    }
+    if (combo.onKey(event)) return;
   }
   if ((event.key === "Enter" || event.key === " ") && target && target.getAttribute
     && target.getAttribute("data-action") === "select-person") {
@@ -100,5 +107,6 @@ function onKey(c, event) {
 }
 
 export function installKeys(c) {
-  c.doc.addEventListener("keydown", (event) => onKey(c, event));
+  const combo = installSearchCombo(c);
+  c.doc.addEventListener("keydown", (event) => onKey(c, combo, event));
 }
