@@ -3,11 +3,9 @@
 // with the CSV export.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 
-import { serverBinary, webSession } from '../support/suite-server.js';
-import { CHROMIUM } from './support/chromium.js';
-import { appBrowser, openBoardFromHome, signInFromCard, startAppServer } from './support/app-session.js';
+import { appBrowser, openBoardFromHome, signInFromCard, signedInApp } from './support/app-session.js';
 
 // The fields of one CSV line, quoted fields and doubled quotes included.
 function csvRows(text) {
@@ -43,6 +41,7 @@ function csvRows(text) {
 }
 
 describe('moderating boards in the browser build', { timeout: 300000 }, () => {
+  let app;
   let server;
   let browser;
   let page;
@@ -56,18 +55,12 @@ describe('moderating boards in the browser build', { timeout: 300000 }, () => {
   };
 
   before(async () => {
-    if (!existsSync(serverBinary())) throw new Error(`The suite server is not built: ${serverBinary()}`);
-    if (!existsSync(CHROMIUM)) throw new Error(`${CHROMIUM} is missing; scripts/setup installs it.`);
-    server = await startAppServer();
-    ada = await webSession(server.url, 'ada');
-    browser = await appBrowser(server.url);
-    page = browser.page;
-    await signInFromCard(page, server.url, 'ada');
+    app = await signedInApp('ada');
+    ({ server, browser, page, api: ada } = app);
   });
 
   after(async () => {
-    await browser?.close();
-    await server?.stop();
+    await app?.close();
   });
 
   it('keeps the draft and shows the conflict when another account changed the task', async () => {

@@ -3,17 +3,13 @@
 // focus while open and gives it back when closed. The pointer is never used after signing in.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
-
-import { serverBinary, webSession } from '../support/suite-server.js';
-import { CHROMIUM } from './support/chromium.js';
-import { appBrowser, signInFromCard, startAppServer } from './support/app-session.js';
+import { signedInApp } from './support/app-session.js';
 
 // Generous: a date-and-time field alone takes several stops.
 const TAB_LIMIT = 120;
 
 describe('the browser build by keyboard alone', { timeout: 300000 }, () => {
-  let server;
+  let app;
   let browser;
   let page;
   let ada;
@@ -55,18 +51,12 @@ describe('the browser build by keyboard alone', { timeout: 300000 }, () => {
   };
 
   before(async () => {
-    if (!existsSync(serverBinary())) throw new Error(`The suite server is not built: ${serverBinary()}`);
-    if (!existsSync(CHROMIUM)) throw new Error(`${CHROMIUM} is missing; scripts/setup installs it.`);
-    server = await startAppServer();
-    ada = await webSession(server.url, 'ada');
-    browser = await appBrowser(server.url);
-    page = browser.page;
-    await signInFromCard(page, server.url, 'ada');
+    app = await signedInApp('ada');
+    ({ browser, page, api: ada } = app);
   });
 
   after(async () => {
-    await browser?.close();
-    await server?.stop();
+    await app?.close();
   });
 
   it('opens a board, opens a task, changes its status, saves and closes it', async () => {
@@ -178,6 +168,120 @@ describe('the browser build by keyboard alone', { timeout: 300000 }, () => {
     const back = await focused();
     assert.equal(back.action, 'add-task');
     assert.equal(back.text, opener.text);
+    assert.deepEqual(await browser.trouble(), []);
+  });
+
+  it('drives the search results with the arrows from the search box and opens the picked one', async () => {
+    // What the search box tells assistive technology, and which row is highlighted.
+    const combo = () => page.evaluate(() => {
+      const box = document.getElementById('search');
+      const rows = [...document.querySelectorAll('#search-pop [role="option"]')];
+      const active = box.getAttribute('aria-activedescendant');
+      return {
+        focus: document.activeElement === box,
+        value: box.value,
+        caret: box.selectionStart,
+        expanded: box.getAttribute('aria-expanded'),
+        controls: box.getAttribute('aria-controls'),
+        listbox: document.getElementById(box.getAttribute('aria-controls'))?.getAttribute('role') ?? null,
+        active,
+        selected: rows.filter((row) => row.getAttribute('aria-selected') === 'true').map((row) => row.id),
+        titles: rows.map((row) => row.querySelector('.sr-title').textContent),
+        // The highlight is drawn: a picked row wears the hover look, the others do not.
+        lit: rows.filter((row) => getComputedStyle(row).backgroundColor !== 'rgba(0, 0, 0, 0)').map((row) => row.id),
+      };
+    });
+    const press = async (key) => {
+      await page.keyboard.press(key);
+      return combo();
+    };
+    // "/" reaches the box from anywhere but a field; after opening a board the focus is still
+    // in the box.
+    const toSearch = async () => {
+      if (!(await combo()).focus) await page.keyboard.press('/');
+      assert.ok((await combo()).focus, 'the focus is in the search box');
+    };
+
+    await page.keyboard.press('/');
+    let state = await combo();
+    assert.ok(state.focus, '"/" puts the focus in the search box');
+    assert.equal(state.expanded, 'false');
+    assert.equal(state.controls, 'search-pop');
+    await page.keyboard.type('search');
+    await page.locator('#search-pop .sr-row').nth(2).waitFor();
+    state = await combo();
+    assert.equal(state.expanded, 'true');
+    assert.equal(state.listbox, 'listbox', 'the box names the pop-up it controls');
+    assert.equal(state.active, null, 'typing picks no option');
+    assert.deepEqual(state.lit, ['sr-0'], 'the first result is what Enter would open');
+    assert.ok(state.titles.length >= 3, `results: ${state.titles}`);
+
+    const steps = [
+      ['ArrowDown', 'sr-0'],
+      ['ArrowDown', 'sr-1'],
+      ['ArrowDown', 'sr-2'],
+      ['ArrowUp', 'sr-1'],
+    ];
+    for (const [key, id] of steps) {
+      state = await press(key);
+      assert.equal(state.active, id, `${key} makes ${id} the active option`);
+      assert.deepEqual(state.selected, [id]);
+      assert.deepEqual(state.lit, [id], 'only the picked row is highlighted');
+      assert.ok(state.focus, 'the focus stays in the box');
+    }
+    // Home and End move the caret in the text and leave the picked option alone.
+    state = await press('Home');
+    assert.equal(state.caret, 0);
+    assert.equal(state.active, 'sr-1');
+    state = await press('End');
+    assert.equal(state.caret, 'search'.length);
+    assert.equal(state.active, 'sr-1');
+
+    const picked = state.titles[1];
+    assert.notEqual(picked, state.titles[0]);
+    await page.keyboard.press('Enter');
+    await page.locator('#insp-title').waitFor();
+    assert.equal(await page.locator('#insp-title').inputValue(), picked, 'Enter opens the picked result, not the first');
+    state = await combo();
+    assert.equal(state.value, '', 'opening a result clears the search');
+    assert.equal(state.expanded, 'false');
+    assert.equal(state.active, null);
+    await page.keyboard.press('Escape');
+    await page.locator('#inspector').waitFor({ state: 'detached' });
+
+    // Up from the box picks the last row and the arrows wrap round; typing lets the pick go.
+    await toSearch();
+    await page.keyboard.type('club');
+    await page.locator('#search-pop .sr-row').first().waitFor();
+    const clubs = (await combo()).titles;
+    assert.ok(clubs.length >= 2, `results: ${clubs}`);
+    const last = `sr-${clubs.length - 1}`;
+    assert.equal((await press('ArrowUp')).active, last);
+    assert.equal((await press('ArrowDown')).active, 'sr-0');
+    assert.equal((await press('ArrowUp')).active, last);
+    state = await press('Backspace');
+    assert.equal(state.active, null, 'typing lets the picked option go');
+    assert.equal(state.value, 'clu');
+    await page.keyboard.type('b');
+    await page.waitForFunction(() => document.querySelectorAll('#search-pop .sr-row').length > 0);
+    await press('ArrowUp');
+    const board = clubs.at(-1);
+    await page.keyboard.press('Enter');
+    await page.locator('h1.board-name', { hasText: board }).waitFor();
+
+    // Escape empties the box and closes the pop-up.
+    await toSearch();
+    await page.keyboard.type('zzz-nothing');
+    await page.locator('#search-pop .sr-none').waitFor();
+    state = await combo();
+    assert.equal(state.expanded, 'true');
+    assert.equal((await press('ArrowDown')).active, null, 'with nothing found the arrows pick nothing');
+    await page.keyboard.press('Escape');
+    await page.locator('#search-pop').waitFor({ state: 'detached' });
+    state = await combo();
+    assert.equal(state.value, '');
+    assert.equal(state.expanded, 'false');
+    assert.ok(state.focus);
     assert.deepEqual(await browser.trouble(), []);
   });
 });

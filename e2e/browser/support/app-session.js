@@ -2,14 +2,14 @@
 // started again on the same port and database, Chromium windows that record every console
 // error and policy violation of the page, and the sign-in through the page's own card.
 import { spawn } from 'node:child_process';
-import { mkdtempSync, rmSync } from 'node:fs';
+import { existsSync, mkdtempSync, rmSync } from 'node:fs';
 import { createServer } from 'node:net';
 import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { createInterface } from 'node:readline';
 
-import { serverBinary } from '../../support/suite-server.js';
-import { openBrowser, STEP_MS } from './chromium.js';
+import { serverBinary, webSession } from '../../support/suite-server.js';
+import { CHROMIUM, openBrowser, STEP_MS } from './chromium.js';
 
 const START_LIMIT_MS = 15000;
 
@@ -157,4 +157,30 @@ export async function signInFromCard(page, serverUrl, username) {
 export async function openBoardFromHome(page, title) {
   await page.locator('.board-row', { hasText: title }).first().click();
   await page.locator('h1.board-name', { hasText: title }).waitFor();
+}
+
+/**
+ * What a test file of the browser build starts with: the suite server with demo data, a
+ * Chromium window whose problems are collected, `username` signed in through the page's card,
+ * and a web session of the same account for reading the server directly. Resolves to
+ * { server, browser, page, api, close() }; close() ends the browser and the server.
+ */
+export async function signedInApp(username, { viewport } = {}) {
+  if (!existsSync(serverBinary())) throw new Error(`The suite server is not built: ${serverBinary()}`);
+  if (!existsSync(CHROMIUM)) throw new Error(`${CHROMIUM} is missing; scripts/setup installs it.`);
+  const server = await startAppServer();
+  let browser = null;
+  const close = async () => {
+    await browser?.close();
+    await server.stop();
+  };
+  try {
+    const api = await webSession(server.url, username);
+    browser = await appBrowser(server.url, viewport);
+    await signInFromCard(browser.page, server.url, username);
+    return { server, browser, page: browser.page, api, close };
+  } catch (error) {
+    await close();
+    throw error;
+  }
 }
