@@ -175,7 +175,7 @@ describe('the browser build by keyboard alone', { timeout: 300000 }, () => {
     // What the search box tells assistive technology, and which row is highlighted.
     const combo = () => page.evaluate(() => {
       const box = document.getElementById('search');
-      const rows = [...document.querySelectorAll('#search-pop [role="option"]')];
+      const rows = [...document.querySelectorAll('#search-pop .sr-row')];
       const active = box.getAttribute('aria-activedescendant');
       return {
         focus: document.activeElement === box,

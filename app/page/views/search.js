@@ -67,7 +67,8 @@ export function renderSearchResults(results, { query = "", iconSrc, rect } = {})
   const list = results || [];
   const body = list.length
     ? list.map((result, at) => row(result, at, iconSrc)).join("")
-    : `<p class="sr-none">Nothing found</p>`;
+    // A listbox must hold options, so the line is one that cannot be picked.
+    : `<p class="sr-none" role="option" aria-disabled="true" aria-selected="false">Nothing found</p>`;
   return `<div class="search-pop" id="${SEARCH_POP_ID}" role="listbox" aria-label="Search results"`
     + ` style="top:${top}px;left:${left}px;width:${width}px">${body}</div>`;
 }

@@ -75,6 +75,9 @@ describe("the results pop-up", () => {
     const wider = find(renderSearchResults([], { query: "x", rect: { ...rect, width: 480.2 } }), { cls: "search-pop" })[0];
     assert.match(wider.attrs.get("style"), /width:480px/);
     assert.equal(text(html), "Nothing found");
+    // The list still holds an option, as a listbox must, and not one the arrows can pick.
+    assert.ok(has(html, { cls: "sr-none", attrs: { role: "option", "aria-disabled": "true" } }));
+    assert.ok(!has(html, { cls: "sr-row" }));
   });
 
   it("draws boards and tasks, the first ready for Enter", () => {

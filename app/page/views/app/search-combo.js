@@ -8,7 +8,8 @@ import { menuStep } from "../parts/menu-keys.js";
 import { SEARCH_POP_ID } from "../frame.js";
 import { resultTarget } from "../search.js";
 
-const OPTION = '[role="option"]';
+// "Nothing found" is an option that cannot be picked.
+const OPTION = '[role="option"]:not([aria-disabled="true"])';
 
 /** What a result row opens, read from its attributes: the same shape as `resultTarget`. */
 export function optionTarget(element) {
