@@ -1,38 +1,20 @@
 // The screenshot gallery: the page's real style sheets, the page skeleton and markup from the
 // real pure renderers, served from loopback under the page's own Content-Security-Policy, so
 // people can look at every view in light and dark, wide and narrow, without a server or data.
-import { createServer } from 'node:http';
 import { mkdirSync, readFileSync, readdirSync, writeFileSync, existsSync } from 'node:fs';
-import { readFile } from 'node:fs/promises';
-import { dirname, extname, join, normalize, relative, sep } from 'node:path';
+import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
+import { PAGE_ROOT, startStaticServer } from './static-server.js';
 
 const HERE = dirname(fileURLToPath(import.meta.url));
-export const PAGE_ROOT = join(HERE, '..', '..', '..', 'app', 'page');
 export const SCENES_DIR = join(HERE, '..', 'gallery');
 export const ARTIFACTS = join(HERE, '..', '..', 'artifacts', 'gallery');
-
-// The policy the page is served under (the suite server's, which the desktop host's matches
-// for everything a gallery page uses).
-export const PAGE_POLICY =
-  "default-src 'self'; script-src 'self'; style-src 'self' 'unsafe-inline'; "
-  + "img-src 'self' data:; font-src 'self' data:; connect-src 'self'; object-src 'none'; "
-  + "base-uri 'self'; form-action 'self'; frame-ancestors 'none'";
 
 export const THEMES = ['light', 'dark'];
 export const WIDTHS = [1440, 430];
 const HEIGHTS = { 1440: 900, 430: 932 };
 const TALLEST = 4000;
 export const REGIONS = ['hdr', 'page', 'inspector-host', 'overlay'];
-
-const TYPES = {
-  '.html': 'text/html; charset=utf-8',
-  '.css': 'text/css; charset=utf-8',
-  '.js': 'text/javascript; charset=utf-8',
-  '.svg': 'image/svg+xml',
-  '.png': 'image/png',
-  '.json': 'application/json',
-};
 
 // The style sheets in the order index.html links them, so the gallery follows the real page.
 export function pageSheets() {
@@ -61,37 +43,8 @@ ${links}
 
 /** Serves the page folder and the gallery page on loopback; resolves to { url, close() }. */
 export async function startGalleryServer() {
-  const server = createServer(async (request, response) => {
-    const path = decodeURIComponent(new URL(request.url, 'http://localhost').pathname);
-    if (path === '/gallery.html') {
-      response.writeHead(200, { 'content-type': TYPES['.html'], 'content-security-policy': PAGE_POLICY, 'cache-control': 'no-store' });
-      response.end(galleryHtml());
-      return;
-    }
-    const file = normalize(join(PAGE_ROOT, path));
-    if (!file.startsWith(PAGE_ROOT + sep) || relative(PAGE_ROOT, file).split(sep).includes('tests')) {
-      response.writeHead(404).end();
-      return;
-    }
-    try {
-      const body = await readFile(file);
-      const type = TYPES[extname(file)] ?? 'application/octet-stream';
-      const headers = { 'content-type': type, 'cache-control': 'no-store' };
-      if (type.startsWith('text/html')) headers['content-security-policy'] = PAGE_POLICY;
-      response.writeHead(200, headers).end(body);
-    } catch {
-      response.writeHead(404).end();
-    }
-  });
-  await new Promise((resolve, reject) => {
-    server.once('error', reject);
-    server.listen(0, '127.0.0.1', resolve);
-  });
-  const { port } = server.address();
-  return {
-    url: `http://127.0.0.1:${port}/gallery.html`,
-    close: () => new Promise((resolve) => server.close(() => resolve())),
-  };
+  const server = await startStaticServer({ pages: { '/gallery.html': galleryHtml } });
+  return { url: `${server.origin}/gallery.html`, close: server.close };
 }
 
 /** Every scene of every e2e/browser/gallery/*.scenes.js, with the module it came from. */
