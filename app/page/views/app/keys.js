@@ -83,7 +83,9 @@ function onKey(c, combo, event) {
     onEscape(c, event);
     return;
   }
-  if (target && target.id === "search") {
+  // Enter or an arrow that finishes a composition (an input method's candidate list) belongs to
+  // the input method, not to the results.
+  if (target && target.id === "search" && !event.isComposing) {
     if (event.key === "Enter") {
       openResult(c, combo, event);
       return;
