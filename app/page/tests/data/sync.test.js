@@ -331,6 +331,33 @@ describe("poll", () => {
     await sync.poll({ force: true });
     assert.equal(server.paths.length, 0);
   });
+
+  test("each pass is marked from before its first read to after its last, one mark of each name kept", async () => {
+    const { sync, server } = setup();
+    await sync.load();
+    performance.clearMarks();
+    server.hold = true;
+    for (let pass = 0; pass < 3; pass += 1) {
+      const running = sync.poll();
+      await settle();
+      const started = performance.getEntriesByName("pellam-poll-start");
+      assert.equal(started.length, 1);
+      assert.ok(performance.getEntriesByName("pellam-poll-end").every((end) => end.startTime < started[0].startTime),
+        "no end mark while the pass waits on its reads");
+      for (const held of server.held.splice(0)) held.release();
+      await running;
+      const ended = performance.getEntriesByName("pellam-poll-end");
+      assert.equal(ended.length, 1);
+      assert.ok(ended[0].startTime >= started[0].startTime);
+    }
+    const lastEnd = performance.getEntriesByName("pellam-poll-end")[0].startTime;
+    server.down = true;
+    await sync.poll();
+    const failed = performance.getEntriesByName("pellam-poll-end");
+    assert.equal(failed.length, 1);
+    assert.ok(failed[0].startTime > lastEnd, "a failed pass is marked as ended too");
+    performance.clearMarks();
+  });
 });
 
 describe("offline and retries", () => {
