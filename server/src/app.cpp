@@ -33,7 +33,29 @@ ApiError not_found(const std::string& detail) { return ApiError(404, json{{"deta
 
 ApiError forbidden(const std::string& detail) { return ApiError(403, json{{"detail", detail}}); }
 
-App::App(Options options) : opt(std::move(options)), db(opt.db_path) { create_schema(db); }
+App::App(Options options) : opt(std::move(options)), db(opt.db_path) {
+  create_schema(db);
+  revisions.install(db);
+}
+
+Stamp App::board_stamp(std::int64_t board_id) {
+  revisions.notice_outside_writes(db);
+  return {revisions.epoch(), revisions.board(board_id)};
+}
+
+Stamp App::lists_stamp() {
+  revisions.notice_outside_writes(db);
+  return {revisions.epoch(), revisions.lists()};
+}
+
+void Call::done_with_db() {
+  if (!db_lock || !db_lock->owns_lock()) return;
+  if (app.db.in_transaction()) {
+    app.db.roll_back_open();
+    throw std::logic_error("a route left its transaction open");
+  }
+  db_lock->unlock();
+}
 
 void App::install(httplib::Server& s) {
   install_account_site(s, *this);
@@ -83,23 +105,21 @@ void reply(Call& call, const json& body, int status) {
   call.res.set_content(body.dump(), "application/json");
 }
 
-void reply_tagged(Call& call, const json& body) {
-  const std::string text = body.dump();
-  if (call.app.opt.older) {
-    call.res.status = 200;
-    call.res.set_content(text, "application/json");
-    return;
-  }
-  const std::string tag = "\"" + sha256_hex(text).substr(0, 32) + "\"";
-  call.res.set_header("ETag", tag);
-  call.res.set_header("Cache-Control", "private, no-cache");
-  const std::string inm = call.req.get_header_value("If-None-Match");
-  if (!inm.empty() && (inm == "*" || inm.find(tag) != std::string::npos)) {
-    call.res.status = 304;
-    return;
+void reply_tagged(Call& call, const json& body) { reply_cached(call, CachedAnswer(body.dump())); }
+
+void reply_cached(Call& call, const CachedAnswer& answer) {
+  if (!call.app.opt.older) {
+    call.res.set_header("ETag", answer.tag);
+    call.res.set_header("Cache-Control", "private, no-cache");
+    const std::string inm = call.req.get_header_value("If-None-Match");
+    if (!inm.empty() && (inm == "*" || inm.find(answer.tag) != std::string::npos)) {
+      call.res.status = 304;
+      return;
+    }
   }
   call.res.status = 200;
-  call.res.set_content(text, "application/json");
+  send_shared(call.req, call.res, answer.body, "application/json",
+              [&answer](const std::string& coding) { return answer.packed(coding); });
 }
 
 std::string cookie_value(const httplib::Request& req, const std::string& name) {
@@ -181,11 +201,14 @@ std::optional<Caller> authenticate(App& app, const httplib::Request& req) {
 void api_route(httplib::Server& server, App& app, const std::string& method,
                const std::string& pattern, const std::string& feature, ApiHandler handler) {
   auto wrapped = [&app, feature, handler](const httplib::Request& req, httplib::Response& res) {
-    std::lock_guard<std::mutex> lock(app.mu);
     if (app.opt.older && !feature.empty()) {
       html_not_found(res);
       return;
     }
+    // Read before the lock is taken; refused only after the caller is known, as ever.
+    json parsed;
+    if (!req.body.empty()) parsed = json::parse(req.body, nullptr, false);
+    std::unique_lock<std::mutex> lock(app.mu);
     try {
       auto who = authenticate(app, req);
       if (!who)
@@ -201,22 +224,17 @@ void api_route(httplib::Server& server, App& app, const std::string& method,
       if (code_points(actor) > 120)
         throw field_error("actor", "A display name can be at most 120 characters.");
       who->override_name = actor;
-      Call call{app, req, res, *who, json()};
-      if (!req.body.empty()) {
-        call.body = json::parse(req.body, nullptr, false);
-        if (call.body.is_discarded())
-          throw ApiError(400, json{{"detail", "The request body is not valid JSON."}});
-      }
+      if (parsed.is_discarded())
+        throw ApiError(400, json{{"detail", "The request body is not valid JSON."}});
+      Call call{app, req, res, *who, std::move(parsed), &lock};
       handler(call);
       // A route that left its transaction open would hold every later write hostage to it.
-      if (app.db.in_transaction()) {
-        app.db.roll_back_open();
-        throw std::logic_error("a route left its transaction open");
-      }
+      call.done_with_db();
     } catch (const ApiError& e) {
       res.status = e.status;
       res.set_content(e.body.dump(), "application/json");
     } catch (const NotSaved&) {
+      if (!lock.owns_lock()) lock.lock();
       app.db.roll_back_open();
       not_saved(res);
     }

@@ -1,7 +1,9 @@
 #pragma once
 // The suite server's shared state and the plumbing every route goes through: one lock around
 // the database, authentication, the CSRF check of the web session, JSON bodies and errors.
+#include "server/src/answer_cache.h"
 #include "server/src/db.h"
+#include "server/src/revisions.h"
 
 #include <httplib.h>
 
@@ -59,7 +61,16 @@ class App {
   explicit App(Options options);
   Options opt;
   Db db;
+  // Held around database work only: a request lets it go once it has what it needs, and turns
+  // it into text and compresses it beside the others.
   std::mutex mu;
+  Revisions revisions;
+  AnswerCache answers;
+
+  // The revisions a board's item list and an account's board list are built at. Read with the
+  // lock held, before the rows they describe.
+  Stamp board_stamp(std::int64_t board_id);
+  Stamp lists_stamp();
 
   // Registers every route of the server.
   void install(httplib::Server& server);
@@ -71,6 +82,11 @@ struct Call {
   httplib::Response& res;
   Caller who;
   json body;  // the parsed JSON body, or null
+  std::unique_lock<std::mutex>* db_lock = nullptr;
+
+  // Lets the database go to other requests; nothing may touch app.db after this. A transaction
+  // still open is a fault of the route.
+  void done_with_db();
 
   std::string path_part(std::size_t i) const { return req.matches[i].str(); }
   std::string query(const char* name) const {
@@ -109,6 +125,8 @@ DeclaredLength declared_length(const httplib::Request& req);
 void reply(Call& call, const json& body, int status = 200);
 // A list answer with an entity tag; a matching If-None-Match gets 304 and no body.
 void reply_tagged(Call& call, const json& body);
+// The same for an answer kept in the cache, sent without copying it.
+void reply_cached(Call& call, const CachedAnswer& answer);
 void html_not_found(httplib::Response& res);
 // 503 with a sentence: the database could not take the change, and nothing of it was kept.
 void not_saved(httplib::Response& res);

@@ -1,6 +1,8 @@
 #include "server/src/store.h"
 #include "server/src/util.h"
 
+#include <limits>
+
 namespace suite {
 namespace {
 
@@ -23,16 +25,30 @@ json record_for(Call& call, std::int64_t board_id) {
 }
 
 void list_boards(Call& call) {
-  run_auto_archive(call.app, call.who.account.id);
+  App& app = call.app;
   const bool archived = call.query("includeArchived") == "1" || call.query("includeArchived") == "true";
-  auto s = call.app.db.prepare(
+  const std::string key =
+      "boards " + id_text(call.who.account.id) + (archived ? " all" : " active");
+  // A kept list holds until anything it shows changes, or one of its boards falls due to be
+  // archived, which must happen before the list is answered.
+  if (auto kept = app.answers.find(key, app.lists_stamp(), now_ms())) {
+    call.done_with_db();
+    return reply_cached(call, *kept);
+  }
+  const auto next_archive = run_auto_archive(app, call.who.account.id);
+  const Stamp stamp = app.lists_stamp();  // after the archiving's own writes
+  auto s = app.db.prepare(
       "SELECT b.id, m.role FROM boards b JOIN board_members m ON m.board_id = b.id "
       "WHERE m.account_id = ? AND m.active = 1 AND (? OR b.archived_at IS NULL) "
       "ORDER BY b.is_system DESC, b.created_at, b.id");
   s.args(call.who.account.id, archived);
   json out = json::array();
-  while (s.step()) out.push_back(board_json(call.app, *load_board(call.app, s.i64(0)), s.text(1)));
-  reply_tagged(call, out);
+  while (s.step()) out.push_back(board_json(app, *load_board(app, s.i64(0)), s.text(1)));
+  call.done_with_db();
+  auto answer = std::make_shared<const CachedAnswer>(out.dump());
+  app.answers.keep(key, stamp, answer,
+                   next_archive.value_or(std::numeric_limits<std::int64_t>::max()));
+  reply_cached(call, *answer);
 }
 
 void create(Call& call) {

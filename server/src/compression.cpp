@@ -105,21 +105,32 @@ std::optional<std::string> gzip_encode(std::string_view bytes) {
 void finish_answer(const httplib::Request& req, httplib::Response& res) {
   if (res.body.empty()) return;
   const std::string type = res.get_header_value("Content-Type");
+  // A body that comes encoded already is sent as it is.
+  const bool encoded = res.has_header("Content-Encoding");
+  auto body = std::make_shared<const std::string>(std::move(res.body));
+  res.body.clear();
+  send_shared(req, res, body, type, [&](const std::string& coding) -> std::shared_ptr<const std::string> {
+    if (encoded) return nullptr;
+    auto packed = coding == "br" ? brotli_encode(*body) : gzip_encode(*body);
+    if (!packed || packed->size() >= body->size()) return nullptr;
+    return std::make_shared<const std::string>(std::move(*packed));
+  });
+}
+
+void send_shared(const httplib::Request& req, httplib::Response& res,
+                 std::shared_ptr<const std::string> body, const std::string& type,
+                 const Packer& packed) {
   std::string coding;
   if (compressible_type(type)) {
     res.set_header("Vary", "Accept-Encoding");
-    if (res.body.size() >= SMALLEST_COMPRESSED && !res.has_header("Content-Encoding"))
+    if (body->size() >= SMALLEST_COMPRESSED && !res.has_header("Content-Encoding"))
       coding = pick_encoding(req.get_header_value("Accept-Encoding"));
   }
-  auto body = std::make_shared<std::string>(std::move(res.body));
-  res.body.clear();
-  if (!coding.empty()) {
-    auto packed = coding == "br" ? brotli_encode(*body) : gzip_encode(*body);
-    if (packed && packed->size() < body->size()) {
-      *body = std::move(*packed);
+  if (!coding.empty())
+    if (auto smaller = packed(coding)) {
+      body = std::move(smaller);
       res.set_header("Content-Encoding", coding);
     }
-  }
   const std::size_t size = body->size();
   res.headers.erase("Content-Type");  // set again below; two would confuse clients
   res.set_content_provider(size, type.c_str(),

@@ -254,6 +254,9 @@ const Table TABLES[] = {
 
 constexpr const char* INDEXES = R"sql(
 CREATE INDEX IF NOT EXISTS items_board ON items(board_id);
+CREATE INDEX IF NOT EXISTS items_parent ON items(parent_id);
+CREATE INDEX IF NOT EXISTS items_icon ON items(icon_id);
+CREATE INDEX IF NOT EXISTS items_category ON items(category_id);
 CREATE INDEX IF NOT EXISTS events_board ON events(board_id, at);
 CREATE INDEX IF NOT EXISTS events_item ON events(item_id, at);
 )sql";

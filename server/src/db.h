@@ -70,6 +70,7 @@ class Db {
   Db& operator=(const Db&) = delete;
 
   Stmt prepare(const char* sql) { return Stmt(db_, sql); }
+  sqlite3* handle() const { return db_; }
   void exec(const char* sql);
   bool in_transaction() const { return sqlite3_get_autocommit(db_) == 0; }
   // Ends a transaction that is still open, keeping nothing of it.

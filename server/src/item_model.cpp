@@ -3,8 +3,8 @@
 #include "server/src/util.h"
 
 #include <cmath>
-#include <deque>
 #include <functional>
+#include <unordered_set>
 
 namespace suite {
 
@@ -92,48 +92,79 @@ std::optional<ItemRow> load_item(App& app, std::int64_t item_id) {
   return read_item(s);
 }
 
-std::map<std::int64_t, std::optional<double>> effective_progress(const std::vector<ItemRow>& items) {
-  std::map<std::int64_t, const ItemRow*> by_id;
-  std::map<std::int64_t, std::vector<const ItemRow*>> children;
-  for (const auto& it : items) {
-    by_id[it.id] = &it;
-    if (it.parent_id) children[*it.parent_id].push_back(&it);
-  }
-  std::map<std::int64_t, std::optional<double>> done;
-  std::function<std::optional<double>(const ItemRow&, int)> eval =
-      [&](const ItemRow& it, int depth) -> std::optional<double> {
-    if (auto f = done.find(it.id); f != done.end()) return f->second;
+std::vector<ItemNode> load_nodes(App& app, std::int64_t board_id, bool include_archived) {
+  std::string sql = "SELECT id, parent_id, kind, status, percent_complete FROM items WHERE board_id = ?";
+  if (!include_archived) sql += " AND archived_at IS NULL";
+  sql += " ORDER BY created_at, id";
+  auto s = app.db.prepare(sql.c_str());
+  s.args(board_id);
+  std::vector<ItemNode> out;
+  while (s.step()) out.push_back({s.i64(0), s.opt_i64(1), s.text(2), s.text(3), s.opt_real(4)});
+  return out;
+}
+
+Progress effective_progress(const std::vector<ItemRow>& items) {
+  std::vector<ItemNode> nodes;
+  nodes.reserve(items.size());
+  for (const auto& it : items) nodes.push_back({it.id, it.parent_id, it.kind, it.status, it.percent});
+  return effective_progress(nodes);
+}
+
+Progress effective_progress(const std::vector<ItemNode>& items) {
+  const std::size_t n = items.size();
+  std::unordered_map<std::int64_t, std::size_t> index;
+  index.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) index.emplace(items[i].id, i);
+  // Subtasks in the order of the list, each under its parent's place.
+  std::vector<std::vector<std::size_t>> children(n);
+  for (std::size_t i = 0; i < n; ++i)
+    if (items[i].parent_id)
+      if (const auto p = index.find(*items[i].parent_id); p != index.end()) children[p->second].push_back(i);
+  std::vector<char> counts(n);
+  for (std::size_t i = 0; i < n; ++i) counts[i] = items[i].kind == "task" && !drops_out(items[i].status);
+
+  std::vector<char> seen(n, 0);
+  std::vector<std::optional<double>> value(n);
+  // The depth limit keeps a damaged parent chain from recursing without end; the first visit of
+  // an item settles its value, as it always has.
+  std::function<std::optional<double>(std::size_t, int)> eval = [&](std::size_t i, int depth) {
+    if (seen[i]) return value[i];
+    const ItemNode& it = items[i];
     std::optional<double> v;
-    if (it.kind != "task" || drops_out(it.status) || depth > 64) {
+    if (!counts[i] || depth > 64) {
       v = std::nullopt;
     } else if (it.status == "done") {
       v = 100.0;
     } else {
       // Subtasks that were dropped (cancelled, skipped, abandoned) no longer count towards
       // their parent; one whose progress is unknown makes the parent's unknown too.
-      std::vector<const ItemRow*> counted;
-      for (const ItemRow* c : children[it.id])
-        if (c->kind == "task" && !drops_out(c->status)) counted.push_back(c);
-      if (!counted.empty()) {
-        double sum = 0;
-        bool known = true;
-        for (const ItemRow* c : counted) {
-          auto cv = eval(*c, depth + 1);
-          if (!cv) known = false;
-          else sum += *cv;
-        }
-        if (known) v = std::round(sum / static_cast<double>(counted.size()) * 10.0) / 10.0;
+      bool any = false, known = true;
+      double sum = 0;
+      std::size_t counted = 0;
+      for (const std::size_t c : children[i]) {
+        if (!counts[c]) continue;
+        any = true;
+        ++counted;
+        auto cv = eval(c, depth + 1);
+        if (!cv) known = false;
+        else sum += *cv;
+      }
+      if (any) {
+        if (known) v = std::round(sum / static_cast<double>(counted) * 10.0) / 10.0;
       } else if (it.percent) {
         v = *it.percent;
       } else if (it.status == "todo") {
         v = 0.0;
       }  // in progress, paused, blocked or failed without a percentage: unknown
     }
-    done[it.id] = v;
+    seen[i] = 1;
+    value[i] = v;
     return v;
   };
-  for (const auto& it : items) eval(it, 0);
-  return done;
+  Progress out;
+  out.reserve(n);
+  for (std::size_t i = 0; i < n; ++i) out[items[i].id] = eval(i, 0);
+  return out;
 }
 
 json item_json(App& app, const ItemRow& it, const std::optional<double>& effective,
@@ -179,22 +210,24 @@ json item_json(App& app, const ItemRow& it, const std::optional<double>& effecti
 json item_record(App& app, std::int64_t item_id) {
   auto item = load_item(app, item_id);
   if (!item) throw not_found("That task could not be found.");
-  const auto items = load_items(app, item->board_id, true);
-  const auto progress = effective_progress(items);
+  // A write answers with one record, but its progress depends on the rest of the board.
+  const auto progress = effective_progress(load_nodes(app, item->board_id, true));
   return item_json(app, *item, progress.at(item_id), account_names(app), true);
 }
 
-std::vector<std::int64_t> subtree(const std::vector<ItemRow>& items, std::int64_t root) {
+std::vector<std::int64_t> subtree(const std::vector<ItemNode>& items, std::int64_t root) {
+  std::unordered_map<std::int64_t, std::vector<std::int64_t>> children;
+  for (const auto& it : items)
+    if (it.parent_id) children[*it.parent_id].push_back(it.id);
   std::vector<std::int64_t> out{root};
-  std::deque<std::int64_t> queue{root};
-  while (!queue.empty()) {
-    const auto at = queue.front();
-    queue.pop_front();
-    for (const auto& it : items)
-      if (it.parent_id && *it.parent_id == at) {
-        out.push_back(it.id);
-        queue.push_back(it.id);
-      }
+  std::unordered_set<std::int64_t> taken{root};
+  // The list grows as it is read: each id's children go to its end, so no recursion is needed
+  // however deep the chain, and an id met twice (a damaged chain) is taken once.
+  for (std::size_t at = 0; at < out.size(); ++at) {
+    const auto found = children.find(out[at]);
+    if (found == children.end()) continue;
+    for (const auto id : found->second)
+      if (taken.insert(id).second) out.push_back(id);
   }
   return out;
 }

@@ -2,6 +2,8 @@
 // Items as stored and as the API sends them, with the progress rolled up over subtasks.
 #include "server/src/store.h"
 
+#include <unordered_map>
+
 namespace suite {
 
 extern const char* const STATUSES[9];
@@ -32,15 +34,28 @@ struct ItemRow {
 
 extern const char* const GROUPS[8];
 
+// What the roll-up of progress and the walk of a subtree need of an item, read without its
+// texts, so that work over a whole board costs little per item.
+struct ItemNode {
+  std::int64_t id = 0;
+  std::optional<std::int64_t> parent_id;
+  std::string kind, status;
+  std::optional<double> percent;
+};
+
 std::vector<ItemRow> load_items(App& app, std::int64_t board_id, bool include_archived);
 std::optional<ItemRow> load_item(App& app, std::int64_t item_id);
+// The same items as load_items, in the same order, as nodes.
+std::vector<ItemNode> load_nodes(App& app, std::int64_t board_id, bool include_archived);
+using Progress = std::unordered_map<std::int64_t, std::optional<double>>;
 // The rolled-up percentage of every item of one board, by id; nullopt where it is unknown.
-std::map<std::int64_t, std::optional<double>> effective_progress(const std::vector<ItemRow>& items);
+Progress effective_progress(const std::vector<ItemNode>& items);
+Progress effective_progress(const std::vector<ItemRow>& items);
 json item_json(App& app, const ItemRow& item, const std::optional<double>& effective,
                const Names& names, bool with_board);
 // The item's record as it stands now, worked out over its board.
 json item_record(App& app, std::int64_t item_id);
-// The ids of the item and everything below it, the item first.
-std::vector<std::int64_t> subtree(const std::vector<ItemRow>& items, std::int64_t root);
+// The ids of the item and everything below it, the item first, level by level.
+std::vector<std::int64_t> subtree(const std::vector<ItemNode>& items, std::int64_t root);
 
 }  // namespace suite

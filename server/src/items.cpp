@@ -52,21 +52,31 @@ void list(Call& call) {
   const auto board_id = parse_id(call.query("boardId"), "That board could not be found.");
   board_for(call, board_id);
   const bool archived = call.query("includeArchived") == "1" || call.query("includeArchived") == "true";
-  const auto items = load_items(call.app, board_id, archived);
+  App& app = call.app;
+  const std::string key = "items " + id_text(board_id) + (archived ? " all" : " live");
+  const Stamp stamp = app.board_stamp(board_id);
+  if (auto kept = app.answers.find(key, stamp, now_ms())) {
+    call.done_with_db();
+    return reply_cached(call, *kept);
+  }
+  const auto items = load_items(app, board_id, archived);
+  const auto names = account_names(app);
+  call.done_with_db();
+
   // Progress always rolls up over the live items, whatever the list shows.
   std::vector<ItemRow> live;
   if (archived)
     std::copy_if(items.begin(), items.end(), std::back_inserter(live),
                  [](const ItemRow& it) { return !it.archived_at; });
   const auto progress = effective_progress(archived ? live : items);
-  const auto names = account_names(call.app);
   json out = json::array();
   for (const auto& it : items) {
     auto p = progress.find(it.id);
-    out.push_back(item_json(call.app, it, p == progress.end() ? std::nullopt : p->second, names,
-                            false));
+    out.push_back(item_json(app, it, p == progress.end() ? std::nullopt : p->second, names, false));
   }
-  reply_tagged(call, out);
+  auto answer = std::make_shared<const CachedAnswer>(out.dump());
+  app.answers.keep(key, stamp, answer);
+  reply_cached(call, *answer);
 }
 
 void create(Call& call) {
@@ -323,7 +333,7 @@ void remove(Call& call) {
   const ItemRow item = item_for(call, call.path_part(1), &board);
   require_writable(board);
   require_manage(call, board, item);
-  const auto ids = subtree(load_items(call.app, board.id, true), item.id);
+  const auto ids = subtree(load_nodes(call.app, board.id, true), item.id);
   Transaction tx(call.app.db);
   // Children go before their parents.
   for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
@@ -358,7 +368,7 @@ void move(Call& call) {
     call.res.status = 204;
     return;
   }
-  const auto ids = subtree(load_items(call.app, from.id, true), item.id);
+  const auto ids = subtree(load_nodes(call.app, from.id, true), item.id);
   Transaction tx(call.app.db);
   // The task becomes top level in the target and takes its whole subtree along.
   call.app.db.run("UPDATE items SET parent_id = NULL WHERE id = ?", item.id);

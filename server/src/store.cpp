@@ -106,9 +106,10 @@ json board_json(App& app, const Board& b, const std::string& role) {
   return j;
 }
 
-void run_auto_archive(App& app, std::int64_t account_id) {
-  if (app.opt.older) return;
+std::optional<std::int64_t> run_auto_archive(App& app, std::int64_t account_id) {
+  if (app.opt.older) return std::nullopt;
   std::vector<Board> due;
+  std::optional<std::int64_t> next;
   {
     auto s = app.db.prepare(
         (std::string(BOARD_COLUMNS) +
@@ -123,6 +124,8 @@ void run_auto_archive(App& app, std::int64_t account_id) {
       if (at && *at <= now) {
         b.archived_at = at;
         due.push_back(b);
+      } else if (at && (!next || *at < *next)) {
+        next = at;
       }
     }
   }
@@ -131,6 +134,7 @@ void run_auto_archive(App& app, std::int64_t account_id) {
         "UPDATE boards SET archived_at = ?, archive_source = 'auto', archived_by_name = '' "
         "WHERE id = ?",
         *b.archived_at, b.id);
+  return next;
 }
 
 void touch_board(App& app, std::int64_t board_id) {
@@ -223,7 +227,7 @@ json events_json(App& app, Stmt& s, bool with_title) {
 }
 
 void record_sample(App& app, std::int64_t board_id) {
-  const auto items = load_items(app, board_id, false);
+  const auto items = load_nodes(app, board_id, false);
   const auto progress = effective_progress(items);
   std::int64_t total = 0, done = 0, known = 0;
   double sum = 0;

@@ -43,8 +43,9 @@ void require_writable(const Board& board);
 void require_moderator(Call& call, const Board& board);
 std::optional<std::int64_t> archives_at(App& app, const Board& board);
 json board_json(App& app, const Board& board, const std::string& role);
-// Archives the caller's boards that have been idle past their date.
-void run_auto_archive(App& app, std::int64_t account_id);
+// Archives the caller's boards that have been idle past their date. Answers when the next of
+// the others will be, if nothing changes before then.
+std::optional<std::int64_t> run_auto_archive(App& app, std::int64_t account_id);
 // A change anywhere on the board: its last change moves and today's sample is refreshed.
 void touch_board(App& app, std::int64_t board_id);
 
