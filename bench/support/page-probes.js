@@ -1,0 +1,100 @@
+// Measurements taken inside the page, the same functions in Chromium (playwright's evaluate) and
+// in the desktop window (WebDriver's asynchronous script), so both sides are timed by the same
+// code with the same clock. Each is sent to the page as text: it may use nothing from this
+// module's scope, only its argument and the page's globals.
+
+/** How far the page has got: tasks drawn, board rows, the first-data-draw mark as wall-clock ms. */
+export function pageState() {
+  const mark = performance.getEntriesByName('pellam-first-data-draw')[0];
+  // Date.now() - performance.now() is the page's time origin on the wall clock, whichever way
+  // the engine defines timeOrigin.
+  const origin = Date.now() - performance.now();
+  return {
+    items: document.querySelectorAll('[data-item]').length,
+    boards: document.querySelectorAll('.board-row').length,
+    firstDataDraw: mark ? origin + mark.startTime : null,
+    path: location.pathname,
+  };
+}
+
+/**
+ * Runs one action in the page and waits for what it leads to, recording the DOM mutations on
+ * the way. arg: { act, board, layout, items, text }.
+ *  act "poll":   fires the page's own "online" event, which runs an immediate forced poll, and
+ *                waits for the pass's end mark; the time is the pass's own start-to-end marks.
+ *  act "open":   clicks the board's row on Home; waits until Home has gone and `items` tasks
+ *                are drawn.
+ *  act "layout": clicks the Columns or List button; waits until `items` tasks are drawn.
+ *  act "home":   clicks the brand link; waits for the board rows.
+ *  act "idle":   nothing; the measuring cost alone.
+ * "poll" with `text` also waits until that text is on the page. Every act ends two frames after
+ * its condition held, so what it drew has been painted; the time runs from just before the
+ * action to then (for "poll", the pass's marks and, separately, to the paint).
+ */
+export async function pageAct(arg) {
+  const frame = () => new Promise((done) => requestAnimationFrame(() => done()));
+  const records = [];
+  const observer = new MutationObserver((list) => { for (const r of list) records.push(r); });
+  observer.observe(document.body, { subtree: true, childList: true, attributes: true, characterData: true });
+  const region = (node) => {
+    const el = node.nodeType === 1 ? node : node.parentElement;
+    if (!el) return '?';
+    return el.id ? `#${el.id}` : (el.classList[0] ? `.${el.classList[0]}` : el.tagName.toLowerCase());
+  };
+  const markAt = (name) => performance.getEntriesByName(name)[0]?.startTime ?? -1;
+  const until = async (check) => {
+    while (!check()) await frame();
+  };
+  const t0 = performance.now();
+  let pass = null;
+  if (arg.act === 'poll') {
+    const ended = new Promise((done) => {
+      const watch = new PerformanceObserver(() => {
+        if (markAt('pellam-poll-end') >= t0) {
+          watch.disconnect();
+          done();
+        }
+      });
+      watch.observe({ entryTypes: ['mark'] });
+    });
+    window.dispatchEvent(new Event('online'));
+    await ended;
+    pass = markAt('pellam-poll-end') - markAt('pellam-poll-start');
+    if (arg.text) await until(() => document.body.textContent.includes(arg.text));
+  } else if (arg.act === 'open') {
+    document.querySelector(`.board-row[data-board="${CSS.escape(String(arg.board))}"]`).click();
+    await until(() => !document.querySelector('.board-row') && document.querySelectorAll('[data-item]').length >= arg.items);
+  } else if (arg.act === 'layout') {
+    document.querySelector(`[data-action="layout"][data-layout="${arg.layout}"]`).click();
+    await until(() => document.querySelectorAll('[data-item]').length >= arg.items
+      && document.querySelector(`[data-action="layout"][data-layout="${arg.layout}"][aria-pressed="true"]`));
+  } else if (arg.act === 'home') {
+    document.querySelector('[data-action="go-home"]').click();
+    await until(() => document.querySelector('.board-row'));
+  }
+  await frame();
+  await frame();
+  const ms = performance.now() - t0;
+  for (const r of observer.takeRecords()) records.push(r);
+  observer.disconnect();
+  const regions = {};
+  let added = 0;
+  let removed = 0;
+  for (const r of records) {
+    const name = region(r.target);
+    regions[name] = (regions[name] || 0) + 1;
+    added += r.addedNodes.length;
+    removed += r.removedNodes.length;
+  }
+  return { ms, pass, mutations: records.length, added, removed, regions };
+}
+
+/** Turns the timed poll off in the page's own settings store (read again at the next start). */
+export async function pageAutoRefreshOff() {
+  if (window.__DESKTOP__ && window.__DESKTOP__.core) {
+    await window.__DESKTOP__.core.invoke('set_setting', { key: 'ui.autoRefresh', value: false });
+  } else {
+    localStorage.setItem('evrinpellam.autoRefresh', 'false');
+  }
+  return true;
+}
