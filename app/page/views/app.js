@@ -12,7 +12,7 @@ import { lineIcon } from "./parts/icon.js";
 import { searchResults, renderSearchResults } from "./search.js";
 import { renderDialog } from "./dialogs.js";
 import { createTaskUi } from "./tasks.js";
-import { setRegion, forgetMarkup, keptScrolls, putScrolls, withFocusKept } from "./app/regions.js";
+import { setRegion, forgetMarkup, keptScrolls, putScrolls, withFocusKept, heldBack } from "./app/regions.js";
 import { pageMarkup, headerModel, pageKey } from "./app/page-view.js";
 import { createPageActions } from "./app/actions.js";
 import { installEvents } from "./app/events.js";
@@ -153,7 +153,8 @@ export function mountApp({
       drawnKey = key;
       forgetMarkup(regions.page);
     }
-    const changed = setRegion(regions.page, pageMarkup(ctx), { keepScroll: false });
+    // Keyed: a change to one task rewrites that task's card or row, not the whole page.
+    const changed = setRegion(regions.page, pageMarkup(ctx), { keepScroll: false, keyed: true });
     if (!changed) return false;
     markFirstDataDraw();
     if (ctx.route.level === "settings") {
@@ -326,6 +327,11 @@ export function mountApp({
   installEvents(c);
   installKeys(c);
   installDrags(c);
+  // A card that changed while it was being dragged was left as it was; it is written once the
+  // drag is over, whether or not it was dropped.
+  root.addEventListener("dragend", () => {
+    if (heldBack(regions.page)) c.afterPaint(() => drawPage());
+  });
   installTooltip(c);
 
   // Relative update times move on by themselves; a region whose text did not change stays.

@@ -40,6 +40,12 @@ function taskHref(item, context) {
   }), context.base);
 }
 
+// The key by which the page controller finds this part of the page again, so that a change to
+// one task rewrites only its own card, row or head (see views/app/keyed.js).
+function regionKey(kind, id) {
+  return ` data-region="${e(kind)}:${e(idOf(id))}"`;
+}
+
 function openAttrs(item) {
   return ` data-action="open-task" data-board="${e(item?.boardId ?? "")}" data-item="${e(item?.itemId ?? "")}"`;
 }
@@ -159,7 +165,7 @@ export function renderCard(node, context = {}) {
     ? `<div class="wc-due">${kindSymbol("overdue", 18)}<span>Due ${e(dueWords(item.dueAt, context.now))}</span></div>`
     : "";
   return `<article class="wcard${selected(item, context) ? " is-selected" : ""}${icon ? " has-icon" : ""}"`
-    + `${openAttrs(item)} data-status="${e(item.status ?? "")}"${taskDrag(item, context)}>`
+    + `${regionKey("card", item.itemId)}${openAttrs(item)} data-status="${e(item.status ?? "")}"${taskDrag(item, context)}>`
     + `<div class="wc-main">${icon ? `<span class="wc-icon">${icon}</span>` : ""}`
     + `<a class="wc-title" href="${e(taskHref(item, context))}">${e(titleOf(item))}</a>`
     + `<span class="wc-pct">${e(pct)}</span><span class="wc-status">${statusPill(item.status, 18)}</span></div>`
@@ -174,7 +180,7 @@ export function renderCard(node, context = {}) {
 
 // A top-level note is a plain row; its own children hang under it without tree lines.
 function topNote(node, context) {
-  return `<div class="wnote">${noteRow(node.item, context)}`
+  return `<div class="wnote"${regionKey("card", node.item?.itemId)}>${noteRow(node.item, context)}`
     + `${treeMarkup(node.children, (child) => childRow(child, context), "wchildren wchildren-flat")}</div>`;
 }
 
@@ -222,7 +228,7 @@ function categoryMenu(group, index, count, context, vertical) {
     + ` data-menu="${e(key)}" aria-haspopup="menu" aria-expanded="${open}" aria-label="${e(name)} actions">`
     + `${lineIcon("more", 18)}</button>`;
   const menu = open ? `<div class="menu menu-cat" role="menu" aria-label="${e(name)}">${items}</div>` : "";
-  return `<span class="more-wrap cat-menu">${button}${menu}</span>`;
+  return `<span class="more-wrap cat-menu"${regionKey("menu", id)}>${button}${menu}</span>`;
 }
 
 function pickedId(groups, context) {
@@ -254,7 +260,7 @@ function columns(groups, context) {
     const name = String(group.category?.name ?? "");
     return `<section class="wcol${id === picked ? " is-picked" : ""}" id="col-${e(id)}" data-category="${e(id)}"`
       + ` aria-label="${e(name)}"${categoryDrop(id, "x", context)}>`
-      + `<header class="wcol-head"${categoryDrag(id, context)}><h2>${e(name)}</h2>`
+      + `<header class="wcol-head"${regionKey("head", id)}${categoryDrag(id, context)}><h2>${e(name)}</h2>`
       + `<span class="wcol-count">${e(countText(group))}</span>${categoryMenu(group, index, groups.length, context, false)}</header>`
       + `<div class="wcol-body" data-keep-scroll="col-${e(id)}">${groupBody(group, context)}</div>`
       + (context.readOnly ? "" : `<div class="wcol-foot">${addButton(id, "")}</div>`)
@@ -282,7 +288,7 @@ function listRow(node, context) {
   const progress = note ? "" : `<b>${e(pct)}</b>${top ? bar(item, "wbar") : ""}`;
   const entry = context.recency && context.recency.get(item.itemId);
   const cls = `lrow depth-${depth}${top ? "" : " is-child"}${selected(item, context) ? " is-selected" : ""}`;
-  return `<div class="${cls}" role="row"${openAttrs(item)}${top ? taskDrag(item, context) : ""}>`
+  return `<div class="${cls}" role="row"${regionKey("row", item.itemId)}${openAttrs(item)}${top ? taskDrag(item, context) : ""}>`
     + `<div class="lc lc-work" role="cell">${lead}<a class="lr-title" href="${e(taskHref(item, context))}">${e(titleOf(item))}</a>${linkMark(item)}</div>`
     + `<div class="lc lc-status" role="cell">${status}</div>`
     + `<div class="lc lc-progress" role="cell">${progress}</div>`
@@ -317,7 +323,7 @@ function list(groups, context) {
     const foot = folded || context.readOnly ? "" : tableLine(addButton(id, "wadd-link"), "lgroup-foot");
     // Each group is a row group of the table; its head and foot are rows of one cell.
     return `<section class="lgroup${folded ? " is-folded" : ""}" role="rowgroup" data-category="${e(id)}"${categoryDrop(id, "y", context)}>`
-      + `<div class="lgroup-head" role="row"${categoryDrag(id, context)}><div class="lg-cell" role="cell"><h2 class="lg-name">`
+      + `<div class="lgroup-head" role="row"${regionKey("head", id)}${categoryDrag(id, context)}><div class="lg-cell" role="cell"><h2 class="lg-name">`
       + `<button type="button" class="lg-toggle" data-action="toggle-group" data-category="${e(id)}" aria-expanded="${!folded}">`
       + `${lineIcon("chevronDown", 18)}<span>${e(group.category?.name ?? "")}</span></button></h2>`
       + `${hidden}<span class="lg-spacer"></span>${categoryMenu(group, index, groups.length, context, true)}</div></div>`
@@ -335,7 +341,7 @@ function accordion(groups, context) {
       ? `<div class="acc-body">${groupBody(group, context)}${context.readOnly ? "" : addButton(id, "wadd-dashed")}</div>`
       : "";
     return `<section class="acc${open ? " is-open" : ""}" data-category="${e(id)}">`
-      + `<h2 class="acc-title"><button type="button" class="acc-head${menu ? " has-menu" : ""}" data-action="toggle-accordion"`
+      + `<h2 class="acc-title"${regionKey("head", id)}><button type="button" class="acc-head${menu ? " has-menu" : ""}" data-action="toggle-accordion"`
       + ` data-category="${e(id)}" aria-expanded="${open}">${lineIcon("chevronDown", 20, "acc-chev")}`
       + `<span class="acc-name">${e(group.category?.name ?? "")}</span><span class="acc-count">${e(countText(group))}</span>`
       + `</button></h2>${menu}${body}</section>`;
@@ -369,7 +375,9 @@ function stripCell(entry, entries, context) {
 
 export function renderBoardAttention(entries, context = {}) {
   const list = entries || [];
-  if (list.length === 0) return `<p class="wattn-none">Nothing needs you.</p>`;
+  // One key for the whole strip: a change in it rewrites the strip and not the page.
+  const key = ` data-region="attention"`;
+  if (list.length === 0) return `<p class="wattn-none"${key}>Nothing needs you.</p>`;
   const all = Boolean(context.attentionAll);
   if (context.mode === "docked") {
     const shown = all ? list : list.slice(0, DOCKED_ATTENTION_LIMIT);
@@ -378,7 +386,7 @@ export function renderBoardAttention(entries, context = {}) {
       ? `<button type="button" class="btn btn-link wa-all" data-action="toggle-attention" aria-expanded="${all}">`
         + `${all ? "Show fewer" : `Show ${more} more`}</button>`
       : "";
-    return `<section class="wattn wattn-stack" aria-label="Needs attention"><h2>Needs attention (${list.length})</h2>`
+    return `<section class="wattn wattn-stack"${key} aria-label="Needs attention"><h2>Needs attention (${list.length})</h2>`
       + `<ul class="wa-rows">${shown.map((entry) => stackedRow(entry, context)).join("")}</ul>${toggle}</section>`;
   }
   const cells = representatives(list);
@@ -388,7 +396,7 @@ export function renderBoardAttention(entries, context = {}) {
       + `${all ? "Show fewer" : `Show all ${list.length}`}</button>`
     : "";
   const rows = all ? `<ul class="wa-rows">${list.map((entry) => stackedRow(entry, context)).join("")}</ul>` : "";
-  return `<section class="wattn" aria-label="Needs attention"><div class="wa-strip"><b class="wa-count">${count}</b>`
+  return `<section class="wattn"${key} aria-label="Needs attention"><div class="wa-strip"><b class="wa-count">${count}</b>`
     + `<div class="wa-cells">${cells.map((entry) => stripCell(entry, list, context)).join("")}</div>${toggle}</div>${rows}</section>`;
 }
 

@@ -427,7 +427,7 @@ describe("the board's attention", () => {
   });
 
   it("with nothing to do says so", () => {
-    assert.equal(renderBoardAttention([], CONTEXT), '<p class="wattn-none">Nothing needs you.</p>');
+    assert.equal(renderBoardAttention([], CONTEXT), '<p class="wattn-none" data-region="attention">Nothing needs you.</p>');
   });
 });
 

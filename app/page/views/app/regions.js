@@ -1,7 +1,8 @@
 // Writing a region of the page only when its markup changed, so that a poll that finds nothing
 // new leaves the focus, the caret, an open menu and every scroll position alone.
 
-const HTML_KEY = "html";
+import { splitKeyed, changedParts } from "./keyed.js";
+
 // Beyond the menu, tab, layout and category, the status, board, item and target tell apart the
 // many buttons of one action in a menu or a list, so a redraw under an open menu keeps the
 // focus on the very option it was on rather than the first of its kind.
@@ -85,19 +86,98 @@ export function putScrolls(region, lookup) {
   }
 }
 
+// What each region shows, kept beside the document rather than in it: a 2,000-task page's
+// markup as an attribute would be a second copy in the document, and rewriting it would be a
+// change of the page itself on every patch.
+const drawnMarkup = new WeakMap();
+
 export function forgetMarkup(region) {
-  if (region) delete region.dataset[HTML_KEY];
+  if (region) drawnMarkup.delete(region);
+}
+
+// Whether the region shows something other than its last markup: a part held back for a drag.
+export function heldBack(region) {
+  const drawn = region ? drawnMarkup.get(region) : null;
+  return Boolean(drawn) && drawn.markup === null;
+}
+
+// Classes the drag listeners put on the element under way; a part written afresh keeps them.
+const TRANSIENT_CLASSES = ["is-dragging", "is-drop-target", "drop-before", "drop-after", "is-over"];
+
+// The outermost keyed elements of the region, by key; null when a key shows twice, which the
+// markup's own split would have refused, so the document is not what was drawn.
+function keyedElements(region) {
+  const found = new Map();
+  for (const element of region.querySelectorAll("[data-region]")) {
+    const key = element.getAttribute("data-region");
+    const outer = element.parentElement && element.parentElement.closest("[data-region]");
+    if (outer && region.contains(outer)) continue;
+    if (found.has(key)) return null;
+    found.set(key, element);
+  }
+  return found;
+}
+
+// Writes only the changed parts of a keyed region. Answers the parts' markup as now drawn and
+// whether anything was written, or null when the document does not match what was drawn and
+// the whole region must be written.
+function patchParts(region, drawn, next, changed) {
+  if (changed.length === 0) return { shown: next.parts, wrote: false };
+  const live = keyedElements(region);
+  if (!live) return null;
+  const olds = changed.map((at) => live.get(next.keys[at]));
+  if (olds.some((element) => !element)) return null;
+  const shown = next.parts.slice();
+  const writes = [];
+  changed.forEach((at, index) => {
+    // The element being dragged stays as it is until the drag ends: taking it out of the
+    // document would end the drag without its drop.
+    if (olds[index].classList.contains("is-dragging")) shown[at] = drawn.parts[at];
+    else writes.push(index);
+  });
+  if (writes.length === 0) return { shown, wrote: false };
+  // One parse for every changed part, then each element takes its old one's place.
+  const template = region.ownerDocument.createElement("template");
+  template.innerHTML = writes.map((index) => next.parts[changed[index]]).join("");
+  const fresh = [...template.content.children];
+  if (fresh.length !== writes.length
+    || fresh.some((element, n) => element.getAttribute("data-region") !== next.keys[changed[writes[n]]])) return null;
+  fresh.forEach((element, n) => {
+    const old = olds[writes[n]];
+    const scrolls = keptScrolls(old);
+    for (const name of TRANSIENT_CLASSES) if (old.classList.contains(name)) element.classList.add(name);
+    old.replaceWith(element);
+    putScrolls(element, (scrollName) => scrolls.get(scrollName));
+  });
+  return { shown, wrote: true };
 }
 
 // Sets a region's markup. Equal markup does nothing and answers false; otherwise the markup is
 // written with the focus, the selection and the inner scroll positions put back, and true.
-export function setRegion(region, html, { keepScroll = true } = {}) {
+// A keyed region (see keyed.js) whose frame is unchanged has only its changed parts written.
+export function setRegion(region, html, { keepScroll = true, keyed = false } = {}) {
   if (!region) return false;
   const markup = String(html ?? "");
-  if (region.dataset[HTML_KEY] === markup) return false;
+  const drawn = drawnMarkup.get(region);
+  if (drawn && drawn.markup === markup) return false;
   const focus = focusedInside(region);
+  const split = keyed ? splitKeyed(markup) : null;
+  if (split && drawn && drawn.split) {
+    const changed = changedParts(drawn.split, split);
+    const patched = changed && patchParts(region, drawn.split, split, changed);
+    if (patched) {
+      const { shown, wrote } = patched;
+      const whole = shown.every((part, at) => part === split.parts[at]);
+      // A part held back for a drag leaves the region unlike the markup: no markup is noted,
+      // so the next redraw compares part by part and writes it then.
+      drawnMarkup.set(region, { markup: whole ? markup : null, split: { ...split, parts: shown } });
+      const active = region.ownerDocument && region.ownerDocument.activeElement;
+      if (wrote && focus && !(active && region.contains(active))) refocus(region, focus);
+      return wrote;
+    }
+  }
   const scrolls = keepScroll ? keptScrolls(region) : new Map();
-  region.dataset[HTML_KEY] = markup;
+  drawnMarkup.set(region, { markup, split });
   region.innerHTML = markup;
   if (keepScroll) putScrolls(region, (name) => scrolls.get(name));
   refocus(region, focus);

@@ -1,0 +1,212 @@
+// What a poll that brings another person's change rewrites on an open board: one task's new
+// title replaces that task's card (Columns) or row (List) and leaves every other element of the
+// page the very same node, with the focus and an open menu where they were; a task moved to
+// another category, or a count that changes, still shows in the heads and the attention strip.
+import { describe, it, before, after, beforeEach } from 'node:test';
+import assert from 'node:assert/strict';
+import { existsSync } from 'node:fs';
+
+import { serverBinary, webSession } from '../support/suite-server.js';
+import { CHROMIUM, STEP_MS } from './support/chromium.js';
+import { appBrowser, openBoardFromHome, signInFromCard, startAppServer } from './support/app-session.js';
+
+const BOARD = 'Website relaunch';
+// Polls run every 5 seconds; a change is in the page within two of them.
+const POLLED_MS = 20000;
+
+// In the page: every keyed element of #page noted by its key, and every change to #page from
+// now on recorded.
+const WATCH = () => {
+  const page = document.getElementById('page');
+  const marked = new Map([...page.querySelectorAll('[data-region]')].map((el) => [el.getAttribute('data-region'), el]));
+  const records = [];
+  const observer = new MutationObserver((list) => records.push(...list));
+  observer.observe(page, { subtree: true, childList: true, attributes: true, characterData: true });
+  window.__redraw = { marked, records, observer, focused: document.activeElement };
+};
+
+// In the page: what changed since WATCH, by key.
+const REPORT = () => {
+  const { marked, records, observer, focused } = window.__redraw;
+  records.push(...observer.takeRecords());
+  observer.disconnect();
+  const name = (node) => (node.nodeType === 1 ? node.getAttribute('data-region') || node.tagName.toLowerCase() : '#text');
+  const page = document.getElementById('page');
+  const kept = [];
+  const replaced = [];
+  for (const [key, element] of marked) {
+    const now = page.querySelector(`[data-region="${CSS.escape(key)}"]`);
+    (now === element ? kept : replaced).push(key);
+  }
+  return {
+    removed: records.flatMap((r) => [...r.removedNodes].map(name)),
+    added: records.flatMap((r) => [...r.addedNodes].map(name)),
+    other: records.filter((r) => r.type !== 'childList').map((r) => `${r.type} on ${name(r.target)}`),
+    replaced,
+    kept: kept.length,
+    focusKept: document.activeElement === focused,
+    focusedText: document.activeElement?.textContent ?? '',
+  };
+};
+
+describe('a poll that changes one task redraws only that task', { timeout: 300000 }, () => {
+  let server;
+  let browser;
+  let page;
+  let ada;
+  let boardId;
+  let items;
+  let categories;
+
+  const itemNamed = (title) => {
+    const item = items.find((entry) => entry.titleMarkdown === title);
+    assert.ok(item, `the demo board has "${title}"`);
+    return item;
+  };
+  const send = async (method, path, body) => {
+    const answer = await ada.fetch(path, {
+      method,
+      headers: { 'Content-Type': 'application/json' },
+      body: JSON.stringify(body),
+    });
+    assert.ok(answer.ok, `${method} ${path} answered ${answer.status}: ${await answer.text()}`);
+  };
+  // Another device of the same person changes a task; the page learns of it by its own poll.
+  const change = (item, changes) =>
+    send('PATCH', `/api/pellam/items/${item.itemId}/`, { expectedVersions: item.fieldVersions ?? {}, changes });
+  const polledIn = (text) => page.locator('#page').getByText(text, { exact: false }).first().waitFor({ timeout: POLLED_MS });
+
+  const countOf = async (categoryId) =>
+    Number((await page.locator(`#col-${categoryId} .wcol-count`).innerText()).match(/^\d+/)[0]);
+
+  before(async () => {
+    if (!existsSync(serverBinary())) throw new Error(`The suite server is not built: ${serverBinary()}`);
+    if (!existsSync(CHROMIUM)) throw new Error(`${CHROMIUM} is missing; scripts/setup installs it.`);
+    server = await startAppServer();
+    ada = await webSession(server.url, 'ada');
+    browser = await appBrowser(server.url);
+    page = browser.page;
+    await signInFromCard(page, server.url, 'ada');
+    const boards = await (await ada.fetch('/api/pellam/boards/')).json();
+    const board = (Array.isArray(boards) ? boards : boards.boards).find((entry) => entry.title === BOARD);
+    boardId = board.boardId;
+    const itemsAnswer = await (await ada.fetch(`/api/pellam/items/?boardId=${boardId}`)).json();
+    items = Array.isArray(itemsAnswer) ? itemsAnswer : itemsAnswer.items;
+    const categoriesAnswer = await (await ada.fetch('/api/pellam/categories/')).json();
+    categories = (Array.isArray(categoriesAnswer) ? categoriesAnswer : categoriesAnswer.categories)
+      .filter((category) => String(category.boardId) === String(boardId));
+    await openBoardFromHome(page, BOARD);
+  });
+
+  // A test that failed with a menu open must not leave its scrim over the next one.
+  beforeEach(async () => {
+    if (page && await page.locator('.menu-cat').count()) {
+      await page.keyboard.press('Escape');
+      await page.locator('.menu-cat').waitFor({ state: 'detached' });
+    }
+  });
+
+  after(async () => {
+    await browser?.close();
+    await server?.stop();
+  });
+
+  // Finished tasks with nothing beneath them: a new title changes nothing but their own card
+  // or row (an open task edited would also stop being stale, and leave the attention strip).
+  const cases = [
+    {
+      layout: 'Columns',
+      task: 'Contact form',
+      key: 'card',
+      // Someone reading another card keeps their place on it.
+      before: async () => page.locator('.wcard', { hasText: 'Home page layout' }).locator('a.wc-title').focus(),
+      focus: 'Home page layout',
+    },
+    {
+      layout: 'List',
+      task: 'Weekly check 3',
+      key: 'row',
+      // An open category menu stays open, its button focused.
+      before: async () => {
+        await page.locator('.lgroup', { hasText: 'Build' }).locator('.cat-more').click();
+        await page.locator('.menu-cat').waitFor();
+      },
+      focus: '',
+      menuOpen: true,
+    },
+  ];
+
+  for (const c of cases) {
+    it(`in ${c.layout}, a new title replaces that task's ${c.key} and nothing else`, async () => {
+      await page.getByRole('button', { name: c.layout, exact: true }).click();
+      await page.locator(c.layout === 'List' ? '.work-list .lrow' : '.work-columns .wcard').first().waitFor();
+      await c.before();
+      const item = itemNamed(c.task);
+      const title = `${c.task}, reworded in ${c.layout}`;
+      await page.evaluate(WATCH);
+      await change(item, { titleMarkdown: title });
+      await polledIn(title);
+      const seen = await page.evaluate(REPORT);
+
+      const key = `${c.key}:${item.itemId}`;
+      assert.deepEqual(seen.removed, [key], 'only the old element left the page');
+      assert.deepEqual(seen.added, [key], 'only the new element came in');
+      assert.deepEqual(seen.other, [], 'no attribute or text of the page changed elsewhere');
+      assert.deepEqual(seen.replaced, [key]);
+      assert.ok(seen.kept > 10, `the other keyed elements are the same nodes (${seen.kept})`);
+      assert.ok(seen.focusKept, 'the focus stayed on the element it was on');
+      if (c.focus) assert.equal(seen.focusedText.trim(), c.focus);
+      if (c.menuOpen) {
+        assert.equal(await page.locator('.menu-cat').count(), 1, 'the menu is still open');
+        await page.keyboard.press('Escape');
+        await page.locator('.menu-cat').waitFor({ state: 'detached' });
+      }
+      // Still the task it was: its link opens it.
+      const link = page.locator(c.layout === 'List' ? '.lr-title' : '.wc-title', { hasText: title });
+      assert.match(await link.getAttribute('href'), new RegExp(`/t/${item.itemId}(\\?|$)`));
+      assert.deepEqual(await browser.trouble(), []);
+    });
+  }
+
+  it('a task moved to another category moves its card and both counts', async () => {
+    await page.getByRole('button', { name: 'Columns', exact: true }).click();
+    await page.locator('.work-columns .wcard').first().waitFor();
+    const build = categories.find((category) => category.name === 'Build');
+    const launch = categories.find((category) => category.name === 'Launch');
+    const [buildBefore, launchBefore] = [await countOf(build.categoryId), await countOf(launch.categoryId)];
+    const item = itemNamed('Cookie banner');
+    await send('POST', `/api/pellam/items/${item.itemId}/move/`, { boardId, categoryId: launch.categoryId });
+    await page.locator(`#col-${launch.categoryId} .wcard`, { hasText: 'Cookie banner' }).waitFor({ timeout: POLLED_MS });
+    assert.equal(await page.locator(`#col-${build.categoryId} .wcard`, { hasText: 'Cookie banner' }).count(), 0);
+    assert.equal(await countOf(build.categoryId), buildBefore - 1);
+    assert.equal(await countOf(launch.categoryId), launchBefore + 1);
+    assert.deepEqual(await browser.trouble(), []);
+  });
+
+  it('a task blocked elsewhere shows in its card and in the attention count', async () => {
+    const strip = page.locator('.wattn .wa-count');
+    const before = Number((await strip.innerText()).match(/^\d+/)[0]);
+    const item = itemNamed('Weekly check 5');
+    await change(item, { status: 'blocked', statusReason: 'The venue has not answered' });
+    const card = page.locator('.wcard', { hasText: 'Weekly check 5' });
+    await card.locator('.wc-reason', { hasText: 'The venue has not answered' }).waitFor({ timeout: POLLED_MS });
+    assert.equal(await card.getAttribute('data-status'), 'blocked');
+    assert.equal(await strip.innerText(), `${before + 1} items need attention`);
+    assert.deepEqual(await browser.trouble(), []);
+  });
+
+  it('a task added elsewhere shows in its column, with the count', async () => {
+    const design = categories.find((category) => category.name === 'Design');
+    const countBefore = await countOf(design.categoryId);
+    await send('POST', '/api/pellam/items/', {
+      boardId,
+      categoryId: design.categoryId,
+      parentId: null,
+      titleMarkdown: 'Icons for the footer',
+    });
+    await page.locator(`#col-${design.categoryId} .wcard`, { hasText: 'Icons for the footer' }).waitFor({ timeout: POLLED_MS });
+    assert.equal(await countOf(design.categoryId), countBefore + 1);
+    assert.equal(await page.locator(`#col-${design.categoryId} .wcol-count`).innerText(), `${countBefore + 1} tasks`);
+    assert.deepEqual(await browser.trouble(), []);
+  });
+});
