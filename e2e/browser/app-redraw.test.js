@@ -1,7 +1,8 @@
 // What a poll that brings another person's change rewrites on an open board: one task's new
-// title replaces that task's card (Columns) or row (List) and leaves every other element of the
-// page the very same node, with the focus and an open menu where they were; a task moved to
-// another category, or a count that changes, still shows in the heads and the attention strip.
+// title replaces that task's card (Columns, the accordion) or row (List) and leaves every other
+// element of the page the very same node, with the focus, the scroll and an open menu where
+// they were; a task moved to another category, or a count that changes, still shows in the
+// heads and the attention strip.
 import { describe, it, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
@@ -13,6 +14,8 @@ import { appBrowser, openBoardFromHome, signInFromCard, startAppServer } from '.
 const BOARD = 'Website relaunch';
 // Polls run every 5 seconds; a change is in the page within two of them.
 const POLLED_MS = 20000;
+const WIDE = { width: 1280, height: 860 };
+const NARROW = { width: 430, height: 860 };
 
 // In the page: every keyed element of #page noted by its key, and every change to #page from
 // now on recorded.
@@ -44,6 +47,7 @@ const REPORT = () => {
     other: records.filter((r) => r.type !== 'childList').map((r) => `${r.type} on ${name(r.target)}`),
     replaced,
     kept: kept.length,
+    total: marked.size,
     focusKept: document.activeElement === focused,
     focusedText: document.activeElement?.textContent ?? '',
   };
@@ -98,11 +102,16 @@ describe('a poll that changes one task redraws only that task', { timeout: 30000
     await openBoardFromHome(page, BOARD);
   });
 
-  // A test that failed with a menu open must not leave its scrim over the next one.
+  // Each test starts wide with no menu open, whatever the one before it left.
   beforeEach(async () => {
-    if (page && await page.locator('.menu-cat').count()) {
+    if (!page) return;
+    if (await page.locator('.menu-cat').count()) {
       await page.keyboard.press('Escape');
       await page.locator('.menu-cat').waitFor({ state: 'detached' });
+    }
+    if (page.viewportSize().width !== WIDE.width) {
+      await page.setViewportSize(WIDE);
+      await page.locator('#app[data-mode="wide"]').waitFor();
     }
   });
 
@@ -118,32 +127,50 @@ describe('a poll that changes one task redraws only that task', { timeout: 30000
       layout: 'Columns',
       task: 'Contact form',
       key: 'card',
-      // Someone reading another card keeps their place on it.
-      before: async () => page.locator('.wcard', { hasText: 'Home page layout' }).locator('a.wc-title').focus(),
+      open: async () => {
+        await page.getByRole('button', { name: 'Columns', exact: true }).click();
+        await page.locator('.work-columns .wcard').first().waitFor();
+        // Someone reading another card keeps their place on it.
+        await page.locator('.wcard', { hasText: 'Home page layout' }).locator('a.wc-title').focus();
+      },
       focus: 'Home page layout',
+      link: '.wc-title',
     },
     {
       layout: 'List',
       task: 'Weekly check 3',
       key: 'row',
-      // An open category menu stays open, its button focused.
-      before: async () => {
+      open: async () => {
+        await page.getByRole('button', { name: 'List', exact: true }).click();
+        await page.locator('.work-list .lrow').first().waitFor();
+        // An open category menu stays open, its button focused.
         await page.locator('.lgroup', { hasText: 'Build' }).locator('.cat-more').click();
         await page.locator('.menu-cat').waitFor();
       },
-      focus: '',
       menuOpen: true,
+      link: '.lr-title',
+    },
+    {
+      layout: 'the accordion of a narrow window',
+      task: 'Home page layout',
+      key: 'card',
+      open: async () => {
+        await page.setViewportSize(NARROW);
+        await page.locator('#app[data-mode="docked"] .acc.is-open .wcard').first().waitFor();
+        // Scrolled down to the first section's last card.
+        await page.locator('.acc.is-open .wcard').last().scrollIntoViewIfNeeded();
+      },
+      link: '.wc-title',
     },
   ];
 
   for (const c of cases) {
     it(`in ${c.layout}, a new title replaces that task's ${c.key} and nothing else`, async () => {
-      await page.getByRole('button', { name: c.layout, exact: true }).click();
-      await page.locator(c.layout === 'List' ? '.work-list .lrow' : '.work-columns .wcard').first().waitFor();
-      await c.before();
+      await c.open();
       const item = itemNamed(c.task);
       const title = `${c.task}, reworded in ${c.layout}`;
       await page.evaluate(WATCH);
+      const scrolled = await page.evaluate(() => [document.scrollingElement.scrollTop, document.getElementById('page').scrollTop]);
       await change(item, { titleMarkdown: title });
       await polledIn(title);
       const seen = await page.evaluate(REPORT);
@@ -153,16 +180,20 @@ describe('a poll that changes one task redraws only that task', { timeout: 30000
       assert.deepEqual(seen.added, [key], 'only the new element came in');
       assert.deepEqual(seen.other, [], 'no attribute or text of the page changed elsewhere');
       assert.deepEqual(seen.replaced, [key]);
-      assert.ok(seen.kept > 10, `the other keyed elements are the same nodes (${seen.kept})`);
+      assert.ok(seen.total > 5, `the page has keyed elements (${seen.total})`);
+      assert.equal(seen.kept, seen.total - 1, 'every other keyed element is the same node');
       assert.ok(seen.focusKept, 'the focus stayed on the element it was on');
       if (c.focus) assert.equal(seen.focusedText.trim(), c.focus);
+      assert.deepEqual(
+        await page.evaluate(() => [document.scrollingElement.scrollTop, document.getElementById('page').scrollTop]),
+        scrolled, 'the page did not move');
       if (c.menuOpen) {
         assert.equal(await page.locator('.menu-cat').count(), 1, 'the menu is still open');
         await page.keyboard.press('Escape');
         await page.locator('.menu-cat').waitFor({ state: 'detached' });
       }
       // Still the task it was: its link opens it.
-      const link = page.locator(c.layout === 'List' ? '.lr-title' : '.wc-title', { hasText: title });
+      const link = page.locator(c.link, { hasText: title });
       assert.match(await link.getAttribute('href'), new RegExp(`/t/${item.itemId}(\\?|$)`));
       assert.deepEqual(await browser.trouble(), []);
     });

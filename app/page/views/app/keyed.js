@@ -9,6 +9,10 @@ const KEY_ATTRIBUTE = ' data-region="';
 const VOID = new Set(["area", "base", "br", "col", "embed", "hr", "img", "input", "link", "meta", "source", "track", "wbr"]);
 const TAG_NAME = /<([a-zA-Z][a-zA-Z0-9-]*)/y;
 const tagPatterns = new Map();
+const ENTITIES = { "&amp;": "&", "&lt;": "<", "&gt;": ">", "&quot;": '"', "&#039;": "'" };
+
+// A key as the document reads it back from the attribute: the views escape attribute values.
+const attributeText = (raw) => raw.replace(/&(?:amp|lt|gt|quot|#039);/g, (entity) => ENTITIES[entity]);
 
 // Openings and closings of one element name. Every "<" in the views' markup opens a tag, since
 // data text and attribute values are escaped, so counting them finds the matching close.
@@ -68,7 +72,7 @@ export function splitKeyed(markup) {
     const keyStart = at + KEY_ATTRIBUTE.length;
     const keyEnd = text.indexOf('"', keyStart);
     if (keyEnd < 0) return null;
-    const key = text.slice(keyStart, keyEnd);
+    const key = attributeText(text.slice(keyStart, keyEnd));
     if (seen.has(key)) return null;
     seen.add(key);
     const end = elementEnd(text, name[1], open);

@@ -42,6 +42,11 @@ describe("splitting markup into its keyed parts", () => {
       parts: [`<article class="wcard" data-region="card:7" data-action="open-task"><articles></articles><div></div></article>`],
     },
     {
+      name: "keys are read as the document reads the escaped attribute",
+      markup: `<div data-region="card:a&quot;b&amp;c&lt;&#039;">x</div>`,
+      keys: [`card:a"b&c<'`],
+    },
+    {
       name: "a void element is a part of one tag",
       markup: `<p>before</p><img data-region="pic" src="x.png"><p>after</p>`,
       keys: ["pic"],
