@@ -1,58 +1,102 @@
 #!/usr/bin/env node
-// An unchanged poll over 20 boards of 250 tasks in Chromium, on Home and on one board: the
-// main thread's busy time per pass (Chromium's own TaskDuration over the pass, which leaves
-// out the time spent waiting on the network), the pass's wall time, and the DOM mutations it
-// caused (a MutationObserver; an unchanged pass should cause none). Printed, never asserted.
-//   bench/poll-window/run.js [--rounds N] [--boards N] [--items N]
-import { bootedPage, MUTATION_WATCH } from '../support/booted-page.js';
+// An unchanged poll over 20 boards of 250 tasks, in the desktop window and in `chromium --app`
+// (on Xvfb), against one local suite server, on Home and on one board (Columns). Each side is
+// signed in once, its timed poll turned off (so only the measured passes run) and started again
+// over its kept copy. A pass is started by the page's own "online" event, which runs an immediate
+// forced poll, and the same in-page code times it on both sides:
+//   main thread  CPU time of the page's main thread over the whole measuring call, from
+//                /proc/PID/task/TID/schedstat (the web process's main thread in the window, the
+//                renderers' main threads in Chromium); it includes the measuring call itself,
+//                whose cost alone is printed beside it ("idle call");
+//   pass         the pass's wall time between the marks the poll sets at its start and end
+//                (network waits included);
+//   mutations    what a MutationObserver on the body saw until two frames after the pass.
+// In the window the host's main thread (which relays every request) is printed too.
+// Medians of the rounds; printed, never asserted.
+//   bench/poll-window/run.js [--rounds N] [--boards N] [--items N] [--binary PATH] [--page-dir DIR]
+import { chromiumApp } from '../support/chromium-app.js';
 import { median, option } from '../support/page-at.js';
+import { pageAct, pageAutoRefreshOff } from '../support/page-probes.js';
+import { loadAverage, threadCpuMs } from '../support/proc.js';
 import { startSeededServer } from '../support/seeded-server.js';
+import { windowBench, windowBinary } from '../support/window-session.js';
 
-const ROUNDS = Number(option('rounds', 5));
+const ROUNDS = Number(option('rounds', 7));
 const BOARDS = Number(option('boards', 20));
 const ITEMS = Number(option('items', 250));
+const binary = windowBinary(option('binary', null));
+const PAGE_DIR = option('page-dir', null);
 
-const server = await startSeededServer({ boards: BOARDS, items: ITEMS });
-let browser;
+const pageCpu = (pids) => pids.reduce((sum, pid) => sum + threadCpuMs(pid), 0);
+
+async function ready(side, label) {
+  await side.start();
+  await side.signIn();
+  await side.run(pageAutoRefreshOff);
+  await side.restart();
+  await side.until((state) => state.boards > 0 && state.live, `the first read in ${label}`);
+  // The first read after the start, then one pass to settle.
+  await side.run(pageAct, { act: 'poll' });
+}
+
+// One measured call: its result with the page's (and the host's) main-thread CPU time over it.
+async function timed(side, pages, host, arg) {
+  const p0 = pageCpu(pages);
+  const h0 = host ? threadCpuMs(host) : 0;
+  const result = await side.run(pageAct, arg);
+  return { ...result, cpu: pageCpu(pages) - p0, hostCpu: host ? threadCpuMs(host) - h0 : null };
+}
+
+const server = await startSeededServer({ boards: BOARDS, items: ITEMS, pageDir: PAGE_DIR });
+const desk = windowBench(server.url);
+const chrome = chromiumApp(server.url);
 try {
-  browser = await bootedPage(server.url);
-  const { page, context } = browser;
-  await page.evaluate(MUTATION_WATCH);
-  const cdp = await context.newCDPSession(page);
-  await cdp.send('Performance.enable');
-  const busy = async () => {
-    const { metrics } = await cdp.send('Performance.getMetrics');
-    return 1000 * metrics.find((m) => m.name === 'TaskDuration').value;
-  };
-
-  const passes = async (where) => {
-    const main = [];
-    const wall = [];
-    const mutations = [];
-    await page.evaluate(() => window.__bench.sync.poll({ force: true }));  // settle first
-    for (let round = 0; round < ROUNDS; round += 1) {
-      const before = await busy();
-      const { ms, seen } = await page.evaluate(async () => {
-        const done = window.__watch();
-        const t0 = performance.now();
-        await window.__bench.sync.poll({ force: true });
-        await new Promise((next) => requestAnimationFrame(() => requestAnimationFrame(next)));
-        return { ms: performance.now() - t0, seen: done() };
-      });
-      main.push((await busy()) - before);
-      wall.push(ms);
-      mutations.push(seen.records);
+  console.log(`window binary ${binary}; browser build from ${PAGE_DIR ?? 'app/page'}; load average before: ${loadAverage()}`);
+  await ready(desk, 'the window');
+  await ready(chrome, 'Chromium');
+  const sides = [
+    { label: 'window', side: desk, pages: [desk.webPid()], host: desk.hostPid() },
+    { label: 'Chromium --app', side: chrome, pages: chrome.rendererPids(), host: null },
+  ];
+  const board = await desk.run(() => [...document.querySelectorAll('.board-row')]
+    .find((row) => row.querySelector('.br-name').textContent.trim() === 'Bench board 1').dataset.board);
+  const figures = {};
+  for (const where of ['Home', 'a board (Columns)']) {
+    if (where !== 'Home') {
+      for (const { side } of sides) {
+        await side.run(pageAct, { act: 'open', board, items: 1 });
+        await side.run(pageAct, { act: 'layout', layout: 'columns', items: 1 });
+      }
     }
-    console.log(`${where.padEnd(22)} main thread ${median(main).toFixed(1).padStart(7)} ms   wall ${median(wall).toFixed(0).padStart(6)} ms   DOM mutations ${Math.max(...mutations)} (most in one pass)`);
-  };
-
-  console.log(`Chromium, unchanged poll over ${BOARDS} boards x ${ITEMS} tasks, median of ${ROUNDS} passes`);
-  await passes('Home');
-  await page.locator('.board-row', { hasText: 'Bench board 1' }).first().click();
-  await page.locator('[data-item]').first().waitFor({ timeout: 60000 });
-  await passes('a board (Columns)');
-  console.log('(main-thread time includes the measuring calls themselves; the aim for the window is <= 10 ms and 0 mutations)');
+    for (const { label } of sides) figures[`${where}|${label}`] = { cpu: [], pass: [], idle: [], host: [], mutations: 0 };
+    for (let round = 0; round < ROUNDS; round += 1) {
+      for (const { label, side, pages, host } of sides) {
+        const f = figures[`${where}|${label}`];
+        const pass = await timed(side, pages, host, { act: 'poll' });
+        const idle = await timed(side, pages, host, { act: 'idle' });
+        f.cpu.push(pass.cpu);
+        f.pass.push(pass.pass);
+        f.idle.push(idle.cpu);
+        if (host) f.host.push(pass.hostCpu);
+        f.mutations = Math.max(f.mutations, pass.mutations);
+      }
+    }
+  }
+  console.log(`unchanged poll over ${BOARDS} boards x ${ITEMS} tasks, median of ${ROUNDS} passes each`);
+  for (const where of ['Home', 'a board (Columns)']) {
+    const row = {};
+    for (const { label } of sides) {
+      const f = figures[`${where}|${label}`];
+      row[label] = median(f.cpu);
+      const host = f.host.length ? `   host main thread ${median(f.host).toFixed(1)} ms` : '';
+      console.log(`${where.padEnd(18)} ${label.padEnd(15)} main thread ${median(f.cpu).toFixed(1).padStart(7)} ms (idle call ${median(f.idle).toFixed(1)} ms)`
+        + `   pass ${median(f.pass).toFixed(0).padStart(5)} ms   DOM mutations ${f.mutations} (most in one pass)${host}`);
+    }
+    console.log(`${where.padEnd(18)} window / Chromium main thread ${(row.window / row['Chromium --app']).toFixed(2)} x (aim: window <= 10 ms and 0 mutations)`);
+  }
+  console.log(`load average after: ${loadAverage()}`);
 } finally {
-  await browser?.close();
+  await desk.close();
+  await chrome.close();
   await server.stop();
 }

@@ -3,7 +3,7 @@
 // code with the same clock. Each is sent to the page as text: it may use nothing from this
 // module's scope, only its argument and the page's globals.
 
-/** How far the page has got: tasks drawn, board rows, the first-data-draw mark as wall-clock ms. */
+/** How far the page has got: tasks drawn, board rows, online or not, the first-data-draw mark as wall-clock ms. */
 export function pageState() {
   const mark = performance.getEntriesByName('pellam-first-data-draw')[0];
   // Date.now() - performance.now() is the page's time origin on the wall clock, whichever way
@@ -12,6 +12,8 @@ export function pageState() {
   return {
     items: document.querySelectorAll('[data-item]').length,
     boards: document.querySelectorAll('.board-row').length,
+    // The connection mark says "online" once a read from the server has been shown.
+    live: Boolean(document.querySelector('#live.live-online')),
     firstDataDraw: mark ? origin + mark.startTime : null,
     path: location.pathname,
   };

@@ -56,6 +56,8 @@ export function windowBench(serverUrl, { screen = '1920x1080x24' } = {}) {
     run,
     async start() {
       session = await DesktopSession.start({ browser: TIMED_LAUNCH, env, screen });
+      // A measured step may take minutes on a busy machine; the driver's own limit is 30 s.
+      await session.command('POST', '/timeouts', { script: LOAD_LIMIT_MS });
       await session.pageShown();
       return self;
     },
