@@ -1,8 +1,8 @@
 // What a poll that brings another person's change rewrites on an open board: one task's new
 // title replaces that task's card (Columns, the accordion) or row (List) and leaves every other
 // element of the page the very same node, with the focus, the scroll and an open menu where
-// they were; a task moved to another category, or a count that changes, still shows in the
-// heads and the attention strip.
+// they were; a card being dragged is left alone until the drag ends; a task moved to another
+// category, or a count that changes, still shows in the heads and the attention strip.
 import { describe, it, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
@@ -198,6 +198,37 @@ describe('a poll that changes one task redraws only that task', { timeout: 30000
       assert.deepEqual(await browser.trouble(), []);
     });
   }
+
+  it('a card being dragged stays as it is until the drag ends, then shows the change', async () => {
+    await page.getByRole('button', { name: 'Columns', exact: true }).click();
+    const card = page.locator('.wcard', { hasText: 'Print style sheet' });
+    await card.waitFor();
+    assert.equal(await card.getAttribute('draggable'), 'true');
+    await card.scrollIntoViewIfNeeded();
+    await card.evaluate((element) => { window.__dragged = element; });
+    const box = await card.boundingBox();
+    // Held on the card's meta line, away from its link.
+    const at = { x: box.x + box.width - 20, y: box.y + box.height - 12 };
+    await page.mouse.move(at.x, at.y);
+    await page.mouse.down();
+    await page.mouse.move(at.x - 40, at.y + 30, { steps: 5 });
+    await page.locator('.wcard.is-dragging').waitFor();
+
+    // Two changes; once the second shows, the poll that brought it also brought the first.
+    await change(itemNamed('Print style sheet'), { titleMarkdown: 'Print style sheet, dragged' });
+    await change(itemNamed('Old blog theme'), { titleMarkdown: 'Old blog theme, seen while dragging' });
+    await polledIn('Old blog theme, seen while dragging');
+    assert.deepEqual(await page.evaluate(() => [window.__dragged.isConnected, window.__dragged.classList.contains('is-dragging'),
+      window.__dragged.querySelector('.wc-title').textContent]), [true, true, 'Print style sheet']);
+
+    // Dropped back on its own column: nothing moves, and the held change is drawn.
+    await page.mouse.move(at.x, at.y, { steps: 5 });
+    await page.mouse.up();
+    await page.locator('.wc-title', { hasText: 'Print style sheet, dragged' }).waitFor();
+    assert.equal(await page.evaluate(() => window.__dragged.isConnected), false);
+    assert.equal(await page.locator('.is-dragging').count(), 0);
+    assert.deepEqual(await browser.trouble(), []);
+  });
 
   it('a task moved to another category moves its card and both counts', async () => {
     await page.getByRole('button', { name: 'Columns', exact: true }).click();
