@@ -1,70 +1,61 @@
 #!/usr/bin/env node
-// Total PSS (from /proc/PID/smaps_rollup) of the browser's process tree after it idles on Home
-// of an account with 20 boards of 250 tasks: every process this script started except the
-// suite server. Printed, never asserted.
-//   bench/memory/run.js [--idle SECONDS] (default 15; the reference figure uses 60)
-import { readFileSync, readdirSync } from 'node:fs';
-import { bootedPage } from '../support/booted-page.js';
-import { option } from '../support/page-at.js';
+// Total PSS (from /proc/PID/smaps_rollup) after idling on Home of an account with 20 boards of
+// 250 tasks, in the desktop window (the host and the engine's web and network processes under
+// it) and in `chromium --app` shown on Xvfb (the browser and every process under it), both
+// against one local suite server; also the host process alone. Each side is signed in once, then
+// started again over its kept copy for every round, waits for the boards and idles; one side
+// runs at a time. Median of the rounds; printed, never asserted.
+//   bench/memory/run.js [--idle SECONDS] [--rounds N] [--binary PATH] [--page-dir DIR]
+//   (15 s idle by default; the reference figure uses --idle 60)
+import { chromiumApp } from '../support/chromium-app.js';
+import { median, option } from '../support/page-at.js';
+import { commandLine, commandName, loadAverage, printPss, pssKiB, pssTable } from '../support/proc.js';
 import { startSeededServer } from '../support/seeded-server.js';
+import { windowBench, windowBinary } from '../support/window-session.js';
 
 const IDLE = Number(option('idle', 15));
+const ROUNDS = Number(option('rounds', 3));
+const binary = windowBinary(option('binary', null));
+const PAGE_DIR = option('page-dir', null);
+const mb = (kib) => (kib / 1024).toFixed(1);
+const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
+const onHome = (state) => state.boards > 0;
 
-function children() {
-  const parent = new Map();
-  for (const name of readdirSync('/proc')) {
-    if (!/^\d+$/.test(name)) continue;
-    try {
-      const stat = readFileSync(`/proc/${name}/stat`, 'utf8');
-      parent.set(Number(name), Number(stat.slice(stat.lastIndexOf(')') + 2).split(' ')[1]));
-    } catch { /* gone meanwhile */ }
-  }
-  return parent;
-}
+// Chromium puts each process's role in its command line.
+const chromiumRole = (pid) => /--type=(\S+)/.exec(commandLine(pid))?.[1] ?? commandName(pid);
 
-function tree(root, skip) {
-  const parent = children();
-  const found = [];
-  const walk = (pid) => {
-    for (const [child, of] of parent) {
-      if (of === pid && child !== skip) { found.push(child); walk(child); }
+async function measure(side, name, label) {
+  const totals = [];
+  const hosts = [];
+  let table = null;
+  try {
+    await side.start();
+    await side.signIn();
+    for (let round = 0; round < ROUNDS; round += 1) {
+      await side.restart();
+      await side.until(onHome, `the boards in ${label}`);
+      await sleep(IDLE * 1000);
+      table = pssTable(side.processes(), name);
+      totals.push(table.total);
+      if (side.hostPid) hosts.push(pssKiB(side.hostPid()));
+      console.log(`  ${label} round ${round + 1}: ${mb(table.total)} MB over ${table.rows.length} processes`);
     }
-  };
-  walk(root);
-  return found;
-}
-
-function pssKiB(pid) {
-  try {
-    const found = /^Pss:\s+(\d+) kB/m.exec(readFileSync(`/proc/${pid}/smaps_rollup`, 'utf8'));
-    return found ? Number(found[1]) : 0;
-  } catch {
-    return 0;
+  } finally {
+    await side.close();
   }
+  printPss(`${label}, last round:`, table);
+  return { total: median(totals), host: hosts.length ? median(hosts) : null };
 }
 
-// Chromium rewrites its command line into one string, so the role is found by pattern.
-function kind(pid) {
-  try {
-    return /--type=(\S+)/.exec(readFileSync(`/proc/${pid}/cmdline`, 'utf8'))?.[1] ?? readFileSync(`/proc/${pid}/comm`, 'utf8').trim();
-  } catch {
-    return '?';
-  }
-}
-
-const server = await startSeededServer({ boards: 20, items: 250 });
-let browser;
+const server = await startSeededServer({ boards: 20, items: 250, pageDir: PAGE_DIR });
 try {
-  browser = await bootedPage(server.url);
-  await new Promise((done) => setTimeout(done, IDLE * 1000));
-  const pids = tree(process.pid, server.process.pid);
-  const rows = pids.map((pid) => ({ pid, kib: pssKiB(pid), name: kind(pid) }));
-  const total = rows.reduce((sum, row) => sum + row.kib, 0);
-  console.log(`headless Chromium on Home, 20 boards x 250 tasks, after ${IDLE} s idle`);
-  for (const row of rows.sort((a, b) => b.kib - a.kib)) console.log(`  ${String(row.pid).padStart(7)} ${(row.kib / 1024).toFixed(1).padStart(7)} MB  ${row.name}`);
-  console.log(`total PSS ${(total / 1024).toFixed(1)} MB over ${rows.length} processes`);
-  console.log('the window (desktop) tree and the host alone are not measured by this script yet');
+  console.log(`window binary ${binary}; browser build from ${PAGE_DIR ?? 'app/page'}; load average before: ${loadAverage()}`);
+  const desk = await measure(windowBench(server.url), commandName, 'the window');
+  const chrome = await measure(chromiumApp(server.url), chromiumRole, 'Chromium --app');
+  console.log(`on Home, 20 boards x 250 tasks, after ${IDLE} s idle, median of ${ROUNDS} rounds each`);
+  console.log(`window tree ${mb(desk.total)} MB   Chromium --app tree ${mb(chrome.total)} MB   window / Chromium ${(desk.total / chrome.total).toFixed(2)} x (aim <= 0.6 x)`);
+  console.log(`host process alone ${mb(desk.host)} MB (aim < 30 MB)`);
+  console.log(`load average after: ${loadAverage()}`);
 } finally {
-  await browser?.close();
   await server.stop();
 }
