@@ -6,7 +6,11 @@
 
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 #include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
 #include <system_error>
 
 namespace signin {
@@ -25,7 +29,52 @@ void flush_directory(const std::filesystem::path& directory) {
   ::close(fd);
 }
 
+// The process id in a temporary file's name, when `name` is exactly "<base>.<pid>-<n>.part".
+std::optional<pid_t> temporary_owner(std::string_view name, std::string_view base) {
+  constexpr std::string_view kSuffix = ".part";
+  if (!name.starts_with(base) || !name.ends_with(kSuffix)) return std::nullopt;
+  name.remove_prefix(base.size());
+  name.remove_suffix(kSuffix.size());
+  if (!name.starts_with('.')) return std::nullopt;
+  name.remove_prefix(1);
+  const std::size_t dash = name.find('-');
+  if (dash == std::string_view::npos) return std::nullopt;
+  const std::string_view pid = name.substr(0, dash);
+  const std::string_view count = name.substr(dash + 1);
+  const auto digits = [](std::string_view text) {
+    return !text.empty() && text.size() <= 19 &&
+           text.find_first_not_of("0123456789") == std::string_view::npos;
+  };
+  if (!digits(pid) || !digits(count) || pid.size() > 9) return std::nullopt;
+  const long value = std::stol(std::string(pid));
+  if (value <= 0) return std::nullopt;
+  return static_cast<pid_t>(value);
+}
+
+bool running(pid_t pid) { return ::kill(pid, 0) == 0 || errno == EPERM; }
+
 }  // namespace
+
+int remove_stale_temporaries(const std::filesystem::path& target,
+                             std::chrono::seconds stale_after) {
+  namespace fs = std::filesystem;
+  const std::string base = target.filename().string();
+  const fs::path folder = target.has_parent_path() ? target.parent_path() : fs::path(".");
+  const auto now = fs::file_time_type::clock::now();
+  int removed = 0;
+  std::error_code error;
+  for (fs::directory_iterator it(folder, error), end; !error && it != end; it.increment(error)) {
+    const std::optional<pid_t> owner = temporary_owner(it->path().filename().string(), base);
+    if (!owner) continue;
+    if (running(*owner)) {
+      std::error_code unreadable;
+      const auto written = fs::last_write_time(it->path(), unreadable);
+      if (unreadable || now - written < stale_after) continue;
+    }
+    if (::unlink(it->path().c_str()) == 0) ++removed;
+  }
+  return removed;
+}
 
 std::filesystem::path next_temporary_path(const std::filesystem::path& target) {
   static std::atomic<std::uint64_t> counter{0};

@@ -124,6 +124,9 @@ std::optional<std::string> update_at(const fs::path& path,
   // A std::mutex is never left poisoned: the guard releases it on every way out.
   static std::mutex writing;
   std::lock_guard<std::mutex> hold(writing);
+  // A write killed before its rename leaves its temporary file behind; each write clears
+  // those of earlier processes, so they cannot pile up.
+  remove_stale_temporaries(path);
 
   ReadResult current = read_file(path);
   if (current.state == ReadState::failed) {

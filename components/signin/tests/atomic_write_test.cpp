@@ -4,6 +4,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
+#include <string>
+
 #include "components/signin/tests/support/temp_folder.h"
 
 namespace {
@@ -72,6 +75,68 @@ TEST(WriteFileAtomically, AMissingFolderIsTheSystemsError) {
   auto error = signin::write_file_atomically(folder.path() / "no" / "file", "x");
   ASSERT_TRUE(error);
   EXPECT_EQ(*error, "No such file or directory");
+}
+
+}  // namespace
+
+namespace {
+
+namespace fs = std::filesystem;
+using signin_test::read_bytes;
+using signin_test::TempFolder;
+using signin_test::write_bytes;
+
+void age(const fs::path& file, std::chrono::minutes by) {
+  fs::last_write_time(file, fs::file_time_type::clock::now() - by);
+}
+
+TEST(RemoveStaleTemporaries, RemovesOnlyTheTargetsLeftoversOfEndedOrOldWriters) {
+  TempFolder folder;
+  const fs::path target = folder.path() / "settings.json";
+  const std::string ended = std::to_string(signin_test::ended_process_id());
+  const std::string running = std::to_string(::getpid());
+  struct Case {
+    std::string name;
+    std::chrono::minutes age;
+    bool removed;
+  };
+  const Case cases[] = {
+      {"settings.json." + ended + "-0.part", std::chrono::minutes(0), true},
+      {"settings.json." + ended + "-41.part", std::chrono::minutes(0), true},
+      // A running writer's file may be a write under way, until it is far too old for that
+      // (its process id may then belong to another program).
+      {"settings.json." + running + "-3.part", std::chrono::minutes(1), false},
+      {"settings.json." + running + "-4.part", std::chrono::minutes(60), true},
+      // Not a temporary file of this target.
+      {"settings.json", std::chrono::minutes(60), false},
+      {"settings.json.unreadable", std::chrono::minutes(60), false},
+      {"settings.json." + ended + "-0.part.keep", std::chrono::minutes(60), false},
+      {"settings.json." + ended + ".part", std::chrono::minutes(60), false},
+      {"settings.json.x" + ended + "-0.part", std::chrono::minutes(60), false},
+      {"settings.json.-1-0.part", std::chrono::minutes(60), false},
+      {"settings.json.0-0.part", std::chrono::minutes(60), false},
+      {"settings.json." + ended + "-0x.part", std::chrono::minutes(60), false},
+      {"pellam-cache.json." + ended + "-0.part", std::chrono::minutes(60), false},
+      {"pellam-cache.json.part", std::chrono::minutes(60), false},
+      {"other-settings.json." + ended + "-0.part", std::chrono::minutes(60), false},
+  };
+  for (const Case& c : cases) {
+    write_bytes(folder.path() / c.name, c.name);
+    age(folder.path() / c.name, c.age);
+  }
+  int expected = 0;
+  for (const Case& c : cases) expected += c.removed ? 1 : 0;
+
+  EXPECT_EQ(signin::remove_stale_temporaries(target), expected);
+  for (const Case& c : cases) {
+    EXPECT_EQ(fs::exists(folder.path() / c.name), !c.removed) << c.name;
+  }
+  EXPECT_EQ(read_bytes(folder.path() / "settings.json"), "settings.json");
+}
+
+TEST(RemoveStaleTemporaries, AMissingFolderIsNoFailure) {
+  TempFolder folder;
+  EXPECT_EQ(signin::remove_stale_temporaries(folder.path() / "no" / "settings.json"), 0);
 }
 
 }  // namespace

@@ -158,6 +158,20 @@ TEST(UpdateAt, EveryWriteLeavesMode0600AndNoTemporaryFile) {
   ::umask(old_mask);
 }
 
+TEST(UpdateAt, AWriteClearsWhatKilledWritersLeftBehind) {
+  TempFolder folder;
+  const fs::path file = folder.path() / "settings.json";
+  const fs::path killed =
+      folder.path() / ("settings.json." + std::to_string(signin_test::ended_process_id()) + "-7.part");
+  const fs::path under_way = folder.path() / ("settings.json." + std::to_string(::getppid()) + "-0.part");
+  write_bytes(killed, "{\"ui.theme\": \"da");
+  write_bytes(under_way, "{");
+  ASSERT_FALSE(signin::set_at(file, "ui.theme", "dark"));
+  EXPECT_FALSE(fs::exists(killed));
+  EXPECT_TRUE(fs::exists(under_way));
+  EXPECT_EQ(signin::read_at(file), json({{"ui.theme", "dark"}}));
+}
+
 TEST(UpdateAt, NullRemovesTheKeyAndUnknownKeysSurvive) {
   TempFolder folder;
   const fs::path file = folder.path() / "settings.json";

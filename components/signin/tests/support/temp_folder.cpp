@@ -1,6 +1,8 @@
 #include "components/signin/tests/support/temp_folder.h"
 
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 #include <cstdlib>
 #include <fstream>
@@ -64,6 +66,14 @@ int count_part_files(const fs::path& folder) {
     if (entry.path().string().ends_with(".part")) ++count;
   }
   return count;
+}
+
+int ended_process_id() {
+  const pid_t child = ::fork();
+  if (child == 0) ::_exit(0);
+  int status = 0;
+  ::waitpid(child, &status, 0);
+  return child;
 }
 
 }  // namespace signin_test

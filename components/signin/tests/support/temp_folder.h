@@ -39,5 +39,7 @@ void write_bytes(const std::filesystem::path& path, const std::string& bytes);
 unsigned mode_of(const std::filesystem::path& path);
 // Names in a folder that end in ".part".
 int count_part_files(const std::filesystem::path& folder);
+// The id of a child process that has ended and been reaped, so that nothing runs under it.
+int ended_process_id();
 
 }  // namespace signin_test
