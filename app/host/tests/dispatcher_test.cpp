@@ -4,6 +4,9 @@
 
 #include <algorithm>
 #include <atomic>
+#include <condition_variable>
+#include <string>
+#include <vector>
 #include <future>
 #include <mutex>
 #include <optional>
@@ -278,6 +281,95 @@ TEST_F(DispatcherTest, ARunningCommandOutlivesTheDispatcherAndTable) {
   open.set_value();
   ASSERT_TRUE(main.drain_until([&] { return heard_count() == 1; }));
   EXPECT_EQ(heard[0].outcome.value()["n"], 1);
+}
+
+// Calls sharing a lane run one at a time in the order dispatched, however many workers are
+// free: the first call holds its turn until the second has started or half a second has gone,
+// so if the lane let them overlap the second would finish first.
+TEST_F(DispatcherTest, CallsOfOneLaneRunOneAtATimeInTheOrderCalled) {
+  std::mutex order_mutex;
+  std::condition_variable started;
+  std::vector<std::string> order;
+  int in_lane = 0;
+  int most_in_lane = 0;
+  auto step = [&](const char* name, bool hold) {
+    return [&, name, hold](const Args&, HostState&) {
+      std::unique_lock lock(order_mutex);
+      most_in_lane = std::max(most_in_lane, ++in_lane);
+      started.notify_all();
+      if (hold) started.wait_for(lock, 500ms, [&] { return in_lane > 1; });
+      order.push_back(name);
+      --in_lane;
+      return Outcome::answer(name);
+    };
+  };
+  table.add(Command{"save", {{"text", ArgKind::text}}, Runs::runtime, step("save", true), "copy"});
+  table.add(Command{"clear", {}, Runs::runtime, step("clear", false), "copy"});
+  table.add(Command{"other", {}, Runs::runtime, step("other", false)});
+  Dispatcher dispatcher(table, main.poster());
+
+  const char* calls[] = {"save", "clear", "save", "clear", "clear", "save"};
+  for (const char* name : calls) {
+    json args = std::string(name) == "save" ? json{{"text", "t"}} : json::object();
+    ASSERT_EQ(dispatcher.dispatch(name, std::move(args), {}, record()), Dispatched::started);
+  }
+  ASSERT_TRUE(main.drain_until([&] { return heard_count() == std::size(calls); }));
+  ASSERT_TRUE(dispatcher.wait_idle(10s));
+  EXPECT_EQ(order, std::vector<std::string>(std::begin(calls), std::end(calls)));
+  EXPECT_EQ(most_in_lane, 1);
+  for (std::size_t i = 0; i < heard.size(); ++i) EXPECT_EQ(heard[i].outcome.value(), calls[i]);
+
+  // A command of no lane runs beside a lane's call that holds its turn.
+  order.clear();
+  most_in_lane = 0;
+  dispatcher.dispatch("save", {{"text", "t"}}, {}, record());
+  dispatcher.dispatch("other", json::object(), {}, record());
+  ASSERT_TRUE(dispatcher.wait_idle(10s));
+  EXPECT_EQ(order, (std::vector<std::string>{"other", "save"}));
+  EXPECT_EQ(most_in_lane, 2);
+}
+
+// A refusal in a lane ends its turn like an answer does, and the next call still runs.
+TEST_F(DispatcherTest, ALaneGoesOnAfterARefusalOrAThrow) {
+  table.add(Command{"fails", {}, Runs::runtime,
+                    [](const Args&, HostState&) -> Outcome { throw std::runtime_error("full"); },
+                    "copy"});
+  table.add(Command{"works", {}, Runs::runtime,
+                    [](const Args&, HostState&) { return Outcome::answer("done"); }, "copy"});
+  Dispatcher dispatcher(table, main.poster());
+  dispatcher.dispatch("fails", json::object(), {}, record());
+  dispatcher.dispatch("works", json::object(), {}, record());
+  ASSERT_TRUE(main.drain_until([&] { return heard_count() == 2; }));
+  EXPECT_FALSE(heard[0].outcome.ok());
+  EXPECT_EQ(heard[1].outcome.value(), "done");
+  EXPECT_TRUE(dispatcher.wait_idle(10s));
+}
+
+// A large text handed over to a runtime call reaches the command as the very same buffer:
+// nothing on the caller's thread (or the worker's) copied it. Wrong arguments are still
+// refused before anything runs.
+TEST_F(DispatcherTest, ARuntimeCallsArgumentsAreMovedNotCopied) {
+  std::atomic<const char*> seen{nullptr};
+  std::atomic<std::thread::id> ran{};
+  table.add(Command{"keep", {{"text", ArgKind::text}, {"tag", ArgKind::text_or_null}},
+                    Runs::runtime, [&](const Args& args, HostState&) {
+                      seen = args.value("text").get_ref<const std::string&>().data();
+                      ran = std::this_thread::get_id();
+                      return Outcome::answer(args.value("tag"));
+                    }});
+  Dispatcher dispatcher(table, main.poster());
+  json args = {{"text", std::string(1 << 20, 'x')}, {"tag", "t1"}, {"extra", 1}};
+  const char* buffer = args["text"].get_ref<const std::string&>().data();
+  ASSERT_EQ(dispatcher.dispatch("keep", std::move(args), {}, record()), Dispatched::started);
+  ASSERT_TRUE(main.drain_until([&] { return heard_count() == 1; }));
+  EXPECT_EQ(seen.load(), buffer);
+  EXPECT_NE(ran.load(), std::this_thread::get_id());
+  EXPECT_EQ(heard[0].outcome.value(), "t1");
+
+  EXPECT_EQ(dispatcher.dispatch("keep", {{"text", 5}}, {}, record()), Dispatched::refused);
+  ASSERT_TRUE(main.drain_until([&] { return heard_count() == 2; }));
+  EXPECT_EQ(heard[1].outcome.refusal(), "Could not run keep: the argument text must be text.");
+  EXPECT_TRUE(dispatcher.wait_idle(10s));
 }
 
 }  // namespace

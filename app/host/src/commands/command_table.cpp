@@ -1,5 +1,7 @@
 #include "app/host/src/commands/command_table.h"
 
+#include <ranges>
+
 namespace host {
 namespace {
 
@@ -13,6 +15,11 @@ const char* kind_words(ArgKind kind) {
     case ArgKind::any_value_or_null: return "a value or null";
   }
   return "a value";
+}
+
+const json& empty_arguments() {
+  static const json empty = json::object();
+  return empty;
 }
 
 std::string missing(const Command& command, const std::string& member) {
@@ -36,14 +43,12 @@ const Command* CommandTable::find(std::string_view name) const {
   return it == commands_.end() ? nullptr : &it->second;
 }
 
-std::variant<Args, std::string> CommandTable::convert(const Command& command, const json& args) {
+std::optional<std::string> CommandTable::check(const Command& command, const json& args) {
   // The page may leave the argument object out for commands that take nothing.
-  static const json empty = json::object();
-  const json& given = args.is_null() ? empty : args;
+  const json& given = args.is_null() ? empty_arguments() : args;
   if (!given.is_object()) {
     return "Could not run " + command.name + ": its arguments must be an object.";
   }
-  json converted = json::object();
   for (const auto& [member, kind] : command.args) {
     auto it = given.find(member);
     const bool present = it != given.end();
@@ -67,9 +72,40 @@ std::variant<Args, std::string> CommandTable::convert(const Command& command, co
       case ArgKind::any_value_or_null:
         break;
     }
-    converted[member] = present ? *it : json(nullptr);
+  }
+  return std::nullopt;
+}
+
+namespace {
+
+// Builds the converted object from arguments check() accepted; `take` copies or moves one
+// member's value.
+template <class Object, class Take>
+Args gather(const Command& command, Object& args, Take take) {
+  json converted = json::object();
+  // The ordered object is a vector whose elements have a constant key, so growing it copies
+  // the values already in it (a large text among them) instead of moving them.
+  converted.get_ref<json::object_t&>().reserve(command.args.size());
+  for (const auto& member : command.args | std::views::keys) {
+    json value(nullptr);
+    if (args.is_object()) {
+      if (auto it = args.find(member); it != args.end()) value = take(*it);
+    }
+    converted[member] = std::move(value);
   }
   return Args(std::move(converted));
+}
+
+}  // namespace
+
+std::variant<Args, std::string> CommandTable::convert(const Command& command, const json& args) {
+  if (auto refusal = check(command, args)) return std::move(*refusal);
+  return gather(command, args, [](const json& value) { return value; });
+}
+
+std::variant<Args, std::string> CommandTable::convert(const Command& command, json&& args) {
+  if (auto refusal = check(command, args)) return std::move(*refusal);
+  return gather(command, args, [](json& value) { return std::move(value); });
 }
 
 }  // namespace host

@@ -77,6 +77,9 @@ struct Command {
   std::vector<std::pair<std::string, ArgKind>> args;
   Runs runs = Runs::at_once;
   Handler handler;
+  // Runtime commands that name the same lane run one at a time, in the order they were
+  // called, whatever the number of workers; empty for none.
+  std::string lane = {};
 };
 
 class CommandTable {
@@ -84,9 +87,14 @@ class CommandTable {
   void add(Command command);
   // Exact, case-sensitive lookup; nullptr for a command that does not exist.
   const Command* find(std::string_view name) const;
-  // Converts the argument object by the command's table, in the listed order. The first
-  // failure gives the refusal sentence naming the command and the member.
+  // Checks the argument object by the command's table, in the listed order, without copying
+  // anything: the first failure gives the refusal sentence naming the command and the member.
+  static std::optional<std::string> check(const Command& command, const json& args);
+  // Converts the argument object by the command's table (check() first). The rvalue form
+  // moves the members out instead of copying them: a text argument can be tens of
+  // megabytes.
   static std::variant<Args, std::string> convert(const Command& command, const json& args);
+  static std::variant<Args, std::string> convert(const Command& command, json&& args);
 
  private:
   std::map<std::string, Command, std::less<>> commands_;

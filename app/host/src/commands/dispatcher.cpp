@@ -56,7 +56,46 @@ void Dispatcher::work(const std::shared_ptr<Shared>& shared) {
   }
 }
 
+void Dispatcher::next_in_lane(const std::shared_ptr<Shared>& shared, const std::string& name) {
+  std::lock_guard lock(shared->mutex);
+  auto lane = shared->lanes.find(name);
+  if (lane == shared->lanes.end()) return;
+  if (lane->second.empty()) {
+    shared->lanes.erase(lane);
+    return;
+  }
+  // The worker finishing this call takes calls again as soon as it returns, so the lane's
+  // next call needs no new worker.
+  shared->queue.push_back(std::move(lane->second.front()));
+  lane->second.pop_front();
+  shared->work.notify_one();
+}
+
+bool Dispatcher::enqueue(const std::shared_ptr<Shared>& shared, Task task, std::string* failure) {
+  shared->queue.push_back(std::move(task));
+  if (shared->idle_workers >= shared->queue.size() || shared->workers >= shared->max_workers) {
+    shared->work.notify_one();
+    return true;
+  }
+  try {
+    std::thread([shared] { work(shared); }).detach();
+    ++shared->workers;
+  } catch (const std::system_error& e) {
+    if (shared->workers > 0) return true;  // a worker will come to it
+    // No worker at all: nothing would ever run it.
+    shared->queue.pop_back();
+    *failure = e.what();
+    return false;
+  }
+  return true;
+}
+
 Dispatched Dispatcher::dispatch(std::string_view name, const json& args, HostState state,
+                                Deliver deliver) {
+  return dispatch(name, json(args), state, std::move(deliver));
+}
+
+Dispatched Dispatcher::dispatch(std::string_view name, json&& args, HostState state,
                                 Deliver deliver) {
   // The posted task takes the only copy of `deliver`: whatever it holds (the page's reply,
   // owned by the toolkit) is then released on the main thread, never on a worker.
@@ -71,49 +110,63 @@ Dispatched Dispatcher::dispatch(std::string_view name, const json& args, HostSta
     post_outcome(deliver, Outcome::refuse(no_such_command(name)));
     return Dispatched::unknown;
   }
-  auto converted = CommandTable::convert(*command, args);
-  if (auto* refusal = std::get_if<std::string>(&converted)) {
+  // Checking reads the arguments without copying them, so a refusal still comes before
+  // anything runs while a large argument is copied nowhere on this thread.
+  if (auto refusal = CommandTable::check(*command, args)) {
     post_outcome(deliver, Outcome::refuse(std::move(*refusal)));
     return Dispatched::refused;
   }
-  Args& converted_args = std::get<Args>(converted);
 
   if (command->runs == Runs::at_once) {
-    post_outcome(deliver, run_guarded(*command, converted_args, state));
+    auto converted = CommandTable::convert(*command, std::move(args));
+    if (auto* refusal = std::get_if<std::string>(&converted)) {
+      post_outcome(deliver, Outcome::refuse(std::move(*refusal)));
+      return Dispatched::refused;
+    }
+    post_outcome(deliver, run_guarded(*command, std::get<Args>(converted), state));
     return Dispatched::answered;
   }
 
   // The task owns copies of everything it touches, so neither the table nor this dispatcher
-  // has to outlive it.
+  // has to outlive it. The arguments are moved in and converted on the worker.
   auto handed = std::make_shared<Deliver>(std::move(deliver));
-  Task task = [command = *command, args = std::move(converted_args), state, post_outcome,
-               handed]() mutable {
+  Task task = [command = *command, args = std::move(args), state, post_outcome, handed,
+               shared = shared_]() mutable {
+    // Whatever happens below, this call's turn in its lane ends with it.
+    struct TurnEnds {
+      const std::shared_ptr<Shared>& shared;
+      const std::string& lane;
+      ~TurnEnds() {
+        if (!lane.empty()) next_in_lane(shared, lane);
+      }
+    } turn_ends{shared, command.lane};
     Deliver mine = std::exchange(*handed, nullptr);
-    post_outcome(mine, run_guarded(command, args, state));
+    auto converted = CommandTable::convert(command, std::move(args));
+    if (auto* refusal = std::get_if<std::string>(&converted)) {
+      post_outcome(mine, Outcome::refuse(std::move(*refusal)));
+    } else {
+      post_outcome(mine, run_guarded(command, std::get<Args>(converted), state));
+    }
   };
 
   std::unique_lock lock(shared_->mutex);
   ++shared_->running;
-  shared_->queue.push_back(std::move(task));
-  if (shared_->idle_workers >= shared_->queue.size() ||
-      shared_->workers >= shared_->max_workers) {
-    shared_->work.notify_one();
-    return Dispatched::started;
+  if (!command->lane.empty()) {
+    auto [lane, first] = shared_->lanes.try_emplace(command->lane);
+    if (!first) {
+      // Its turn comes when the lane's earlier calls have finished.
+      lane->second.push_back(std::move(task));
+      return Dispatched::started;
+    }
   }
-  try {
-    std::thread([shared = shared_] { work(shared); }).detach();
-    ++shared_->workers;
-  } catch (const std::system_error& e) {
-    if (shared_->workers > 0) return Dispatched::started;  // a worker will come to it
-    // No worker at all: nothing would ever run it, so it is refused here.
-    shared_->queue.pop_back();
-    if (--shared_->running == 0) shared_->idle.notify_all();
-    lock.unlock();
-    post_outcome(*handed, Outcome::refuse("The command " + command->name +
-                                          " could not start: " + e.what()));
-    return Dispatched::refused;
-  }
-  return Dispatched::started;
+  std::string failure;
+  if (enqueue(shared_, std::move(task), &failure)) return Dispatched::started;
+  if (!command->lane.empty()) shared_->lanes.erase(command->lane);
+  if (--shared_->running == 0) shared_->idle.notify_all();
+  lock.unlock();
+  post_outcome(*handed, Outcome::refuse("The command " + command->name +
+                                        " could not start: " + failure));
+  return Dispatched::refused;
 }
 
 std::size_t Dispatcher::in_flight() const {

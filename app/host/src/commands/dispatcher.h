@@ -14,6 +14,8 @@
 //   (a list per board, twenty or so) and a five-minute sign-in wait all run side by side;
 //   beyond the cap calls queue, so a burst of calls cannot start hundreds of threads. Workers
 //   left without work for a while end, so a quiet program holds none.
+// - Runtime commands that share a lane (the local copy's read, write and clear) run one at a
+//   time in the order they were dispatched, so a clear is never overtaken by an earlier save.
 // - A name the table lacks (letter case counts) is refused as a command that does not exist;
 //   arguments that do not convert are refused before the command runs.
 // - A command that throws is refused with a sentence instead of taking the process down.
@@ -26,6 +28,7 @@
 #include <condition_variable>
 #include <cstddef>
 #include <functional>
+#include <map>
 #include <memory>
 #include <mutex>
 #include <string>
@@ -63,6 +66,10 @@ class Dispatcher {
              std::size_t max_workers = kRuntimeWorkers,
              std::chrono::milliseconds idle_limit = kWorkerIdleLimit);
 
+  // Given the arguments to keep (an rvalue), a runtime call moves them to its worker and
+  // converts them there, so the caller's thread never copies a large argument; given a
+  // const reference, they are copied first.
+  Dispatched dispatch(std::string_view name, json&& args, HostState state, Deliver deliver);
   Dispatched dispatch(std::string_view name, const json& args, HostState state, Deliver deliver);
 
   // Runtime commands taken and not yet finished, queued ones included (their answer may
@@ -82,6 +89,8 @@ class Dispatcher {
     mutable std::condition_variable idle;  // running reached zero
     std::condition_variable work;          // the queue is not empty
     std::deque<Task> queue;
+    // The lanes with a call queued or running, each with its calls still waiting their turn.
+    std::map<std::string, std::deque<Task>, std::less<>> lanes;
     std::size_t running = 0;       // queued or being run
     std::size_t workers = 0;       // alive
     std::size_t idle_workers = 0;  // alive and waiting for work
@@ -89,6 +98,11 @@ class Dispatcher {
 
   // A worker's life: takes queued calls until none comes within the idle limit.
   static void work(const std::shared_ptr<Shared>& shared);
+  // Queues a runtime call and makes sure a worker will take it; false (nothing queued)
+  // when no worker exists and none can start. Called with the mutex held.
+  static bool enqueue(const std::shared_ptr<Shared>& shared, Task task, std::string* failure);
+  // Ends the turn of the running call of lane `name`: its next call, if any, is queued.
+  static void next_in_lane(const std::shared_ptr<Shared>& shared, const std::string& name);
 
   const CommandTable& table_;
   std::shared_ptr<Shared> shared_;
