@@ -3,6 +3,7 @@
 // the database, authentication, the CSRF check of the web session, JSON bodies and errors.
 #include "server/src/answer_cache.h"
 #include "server/src/db.h"
+#include "server/src/item_node.h"
 #include "server/src/revisions.h"
 
 #include <httplib.h>
@@ -14,6 +15,8 @@
 #include <mutex>
 #include <stdexcept>
 #include <string>
+#include <unordered_map>
+#include <vector>
 
 namespace suite {
 
@@ -71,6 +74,13 @@ class App {
   // lock held, before the rows they describe.
   Stamp board_stamp(std::int64_t board_id);
   Stamp lists_stamp();
+
+  // Each board's items as nodes at a revision (see board_nodes); used with the lock held.
+  struct KeptNodes {
+    Stamp stamp;
+    std::shared_ptr<const std::vector<ItemNode>> nodes;
+  };
+  std::unordered_map<std::int64_t, KeptNodes> kept_nodes;
 
   // Registers every route of the server.
   void install(httplib::Server& server);

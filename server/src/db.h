@@ -62,6 +62,7 @@ class Stmt {
   sqlite3_stmt* st_ = nullptr;
 };
 
+// A connection is used by one thread at a time; the caller holds its own lock around it.
 class Db {
  public:
   explicit Db(const std::string& path);

@@ -92,21 +92,34 @@ std::optional<ItemRow> load_item(App& app, std::int64_t item_id) {
   return read_item(s);
 }
 
-std::vector<ItemNode> load_nodes(App& app, std::int64_t board_id, bool include_archived) {
-  std::string sql = "SELECT id, parent_id, kind, status, percent_complete FROM items WHERE board_id = ?";
-  if (!include_archived) sql += " AND archived_at IS NULL";
-  sql += " ORDER BY created_at, id";
-  auto s = app.db.prepare(sql.c_str());
+std::shared_ptr<const std::vector<ItemNode>> board_nodes(App& app, std::int64_t board_id) {
+  const Stamp stamp = app.board_stamp(board_id);
+  auto& kept = app.kept_nodes[board_id];
+  if (kept.nodes && kept.stamp == stamp) return kept.nodes;
+  auto s = app.db.prepare(
+      "SELECT id, parent_id, kind, status, percent_complete, archived_at IS NOT NULL FROM items "
+      "WHERE board_id = ? ORDER BY created_at, id");
   s.args(board_id);
+  auto nodes = std::make_shared<std::vector<ItemNode>>();
+  while (s.step()) nodes->push_back({s.i64(0), s.opt_i64(1), s.text(2), s.text(3), s.opt_real(4), s.i64(5) != 0});
+  kept = {stamp, nodes};
+  return nodes;
+}
+
+std::vector<ItemNode> live_nodes(App& app, std::int64_t board_id) {
+  const auto all = board_nodes(app, board_id);
   std::vector<ItemNode> out;
-  while (s.step()) out.push_back({s.i64(0), s.opt_i64(1), s.text(2), s.text(3), s.opt_real(4)});
+  out.reserve(all->size());
+  for (const auto& n : *all)
+    if (!n.archived) out.push_back(n);
   return out;
 }
 
 Progress effective_progress(const std::vector<ItemRow>& items) {
   std::vector<ItemNode> nodes;
   nodes.reserve(items.size());
-  for (const auto& it : items) nodes.push_back({it.id, it.parent_id, it.kind, it.status, it.percent});
+  for (const auto& it : items)
+    nodes.push_back({it.id, it.parent_id, it.kind, it.status, it.percent, it.archived_at.has_value()});
   return effective_progress(nodes);
 }
 
@@ -211,7 +224,7 @@ json item_record(App& app, std::int64_t item_id) {
   auto item = load_item(app, item_id);
   if (!item) throw not_found("That task could not be found.");
   // A write answers with one record, but its progress depends on the rest of the board.
-  const auto progress = effective_progress(load_nodes(app, item->board_id, true));
+  const auto progress = effective_progress(*board_nodes(app, item->board_id));
   return item_json(app, *item, progress.at(item_id), account_names(app), true);
 }
 

@@ -34,19 +34,13 @@ struct ItemRow {
 
 extern const char* const GROUPS[8];
 
-// What the roll-up of progress and the walk of a subtree need of an item, read without its
-// texts, so that work over a whole board costs little per item.
-struct ItemNode {
-  std::int64_t id = 0;
-  std::optional<std::int64_t> parent_id;
-  std::string kind, status;
-  std::optional<double> percent;
-};
-
 std::vector<ItemRow> load_items(App& app, std::int64_t board_id, bool include_archived);
 std::optional<ItemRow> load_item(App& app, std::int64_t item_id);
-// The same items as load_items, in the same order, as nodes.
-std::vector<ItemNode> load_nodes(App& app, std::int64_t board_id, bool include_archived);
+// Every item of a board, archived ones too, in the order of load_items, as nodes. Kept under
+// the board's revision, so that the writes of one request read the board once.
+std::shared_ptr<const std::vector<ItemNode>> board_nodes(App& app, std::int64_t board_id);
+// The items of a board not archived, in the same order.
+std::vector<ItemNode> live_nodes(App& app, std::int64_t board_id);
 using Progress = std::unordered_map<std::int64_t, std::optional<double>>;
 // The rolled-up percentage of every item of one board, by id; nullopt where it is unknown.
 Progress effective_progress(const std::vector<ItemNode>& items);

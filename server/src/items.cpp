@@ -333,7 +333,7 @@ void remove(Call& call) {
   const ItemRow item = item_for(call, call.path_part(1), &board);
   require_writable(board);
   require_manage(call, board, item);
-  const auto ids = subtree(load_nodes(call.app, board.id, true), item.id);
+  const auto ids = subtree(*board_nodes(call.app, board.id), item.id);
   Transaction tx(call.app.db);
   // Children go before their parents.
   for (auto it = ids.rbegin(); it != ids.rend(); ++it) {
@@ -368,7 +368,7 @@ void move(Call& call) {
     call.res.status = 204;
     return;
   }
-  const auto ids = subtree(load_nodes(call.app, from.id, true), item.id);
+  const auto ids = subtree(*board_nodes(call.app, from.id), item.id);
   Transaction tx(call.app.db);
   // The task becomes top level in the target and takes its whole subtree along.
   call.app.db.run("UPDATE items SET parent_id = NULL WHERE id = ?", item.id);

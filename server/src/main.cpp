@@ -83,9 +83,7 @@ int main(int argc, char** argv) {
     httplib::Server server;
     suite::prepare_listener(server);
     app.install(server);
-    int port = opt.port;
-    if (port == 0) port = server.bind_to_any_port("127.0.0.1");
-    else if (!server.bind_to_port("127.0.0.1", port)) port = -1;
+    const int port = suite::bind_listener(server, opt.port);
     if (port <= 0) {
       std::cerr << "suite-server: could not listen on 127.0.0.1"
                 << (opt.port ? ":" + std::to_string(opt.port) : std::string()) << "\n";

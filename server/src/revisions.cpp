@@ -53,6 +53,10 @@ void Revisions::install(Db& db) {
   if (sqlite3_create_function_v2(db.handle(), "answer_moved_on", 1, SQLITE_UTF8, this, moved_on,
                                  nullptr, nullptr, nullptr) != SQLITE_OK)
     throw std::runtime_error("could not register the revision callback");
+  // Whatever was read inside a transaction that is then rolled back may be kept under a
+  // revision its writes already moved: after a rollback nothing kept can be trusted.
+  sqlite3_rollback_hook(
+      db.handle(), [](void* self) { static_cast<Revisions*>(self)->everything_changed(); }, this);
   for (const auto& w : WATCHED)
     for (const char* event : {"insert", "update", "delete"}) db.exec(trigger_sql(w, event).c_str());
   data_version_ = db.scalar("PRAGMA data_version").value_or(0);

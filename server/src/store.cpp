@@ -227,7 +227,7 @@ json events_json(App& app, Stmt& s, bool with_title) {
 }
 
 void record_sample(App& app, std::int64_t board_id) {
-  const auto items = load_nodes(app, board_id, false);
+  const auto items = live_nodes(app, board_id);
   const auto progress = effective_progress(items);
   std::int64_t total = 0, done = 0, known = 0;
   double sum = 0;

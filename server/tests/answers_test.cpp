@@ -14,6 +14,8 @@
 #include <zlib.h>
 
 #include <filesystem>
+#include <mutex>
+#include <set>
 #include <thread>
 
 using namespace suite_test;
@@ -144,6 +146,56 @@ TEST(Listener, AcceptedConnectionsSendWithoutWaiting) {
   running.join();
   ASSERT_TRUE(answer);
   EXPECT_EQ(seen, 1) << "-1: the accepted socket was not found";
+}
+
+
+// The listening socket on the port, found among the process's own.
+int listening_socket(int port) {
+  for (const auto& entry : std::filesystem::directory_iterator("/proc/self/fd")) {
+    const int fd = std::atoi(entry.path().filename().c_str());
+    sockaddr_in local{};
+    socklen_t size = sizeof local;
+    if (getsockname(fd, reinterpret_cast<sockaddr*>(&local), &size) != 0 || local.sin_family != AF_INET) continue;
+    int accepting = 0;
+    size = sizeof accepting;
+    if (ntohs(local.sin_port) == port && getsockopt(fd, SOL_SOCKET, SO_ACCEPTCONN, &accepting, &size) == 0 &&
+        accepting)
+      return fd;
+  }
+  return -1;
+}
+
+TEST(Listener, ABurstOfConnectionsWaitsToBeAcceptedAndEachStaysOpen) {
+  httplib::Server server;
+  suite::prepare_listener(server);
+  const int port = suite::bind_listener(server, 0);
+  ASSERT_GT(port, 0);
+  // Linux reports a listening socket's longest queue of waiting connections here.
+  const int fd = listening_socket(port);
+  ASSERT_GE(fd, 0);
+  tcp_info info{};
+  socklen_t size = sizeof info;
+  ASSERT_EQ(getsockopt(fd, IPPROTO_TCP, TCP_INFO, &info, &size), 0);
+  EXPECT_GE(info.tcpi_sacked, 64u) << "twenty clients connecting at once would see attempts dropped";
+
+  std::set<int> client_ports;
+  std::mutex seen;
+  server.Get("/probe", [&](const httplib::Request& req, httplib::Response& res) {
+    std::lock_guard<std::mutex> lock(seen);
+    client_ports.insert(req.remote_port);
+    res.set_content("ok", "text/plain");
+  });
+  std::thread running([&] { server.listen_after_bind(); });
+  httplib::Client client("127.0.0.1", port);
+  client.set_keep_alive(true);
+  int answered = 0;
+  for (int i = 0; i < 20; ++i)
+    if (auto answer = client.Get("/probe"); answer && answer->status == 200) ++answered;
+  client.stop();
+  server.stop();
+  running.join();
+  EXPECT_EQ(answered, 20);
+  EXPECT_EQ(client_ports.size(), 1u) << "a kept-alive connection was closed while in use";
 }
 
 }  // namespace

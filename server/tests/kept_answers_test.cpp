@@ -4,6 +4,8 @@
 #include "server/tests/support/sqlite_file.h"
 #include "server/tests/support/test_server.h"
 
+#include "server/src/item_model.h"
+
 #include <gtest/gtest.h>
 
 #include <functional>
@@ -161,6 +163,35 @@ TEST_F(KeptAnswers, AWriteMovesTheTagOfItsOwnBoardOnly) {
     EXPECT_EQ(same.status, 304) << "a write elsewhere made this board's answer new";
     EXPECT_EQ(same.header("ETag"), unchanged_before);
   }
+}
+
+
+TEST(KeptNodes, NothingReadInsideARolledBackTransactionOutlivesIt) {
+  suite::Options options;
+  options.db_path = ":memory:";
+  suite::App app(options);
+  const auto account = suite::create_account(app, "ada", "Ada Lovelace", "");
+  const auto board = suite::create_board(app, "Shed", "", account, false);
+  const auto category = app.db.scalar("SELECT id FROM categories WHERE board_id = ?", board);
+  ASSERT_TRUE(category);
+  auto add = [&](const char* title) {
+    app.db.run("INSERT INTO items (board_id, category_id, title, created_at, updated_at) VALUES (?, ?, ?, 1, 1)",
+               board, *category, title);
+  };
+  EXPECT_TRUE(suite::board_nodes(app, board)->empty());
+  {
+    suite::Transaction tx(app.db);
+    add("Draft");
+    EXPECT_EQ(suite::board_nodes(app, board)->size(), 1u);
+  }  // left without a commit: rolled back
+  EXPECT_TRUE(suite::board_nodes(app, board)->empty()) << "a rolled-back task is still counted";
+  {
+    suite::Transaction tx(app.db);
+    add("Kept");
+    EXPECT_EQ(suite::board_nodes(app, board)->size(), 1u);
+    tx.commit();
+  }
+  EXPECT_EQ(suite::board_nodes(app, board)->size(), 1u);
 }
 
 }  // namespace
