@@ -1,6 +1,7 @@
 // How long the window's main thread is held by a write and a read of a large local copy: the
 // command run where it is called (as every copy command once was) against the same command
-// given to the dispatcher as the command table now says. Prints medians; asserts nothing.
+// given to the dispatcher as the command table now says, with the arguments moved in as the
+// bridge moves the call it parsed. Prints medians; asserts nothing.
 //
 // Expects XDG_CONFIG_HOME to point at a scratch folder (bench/copy-off-main/run sees to it).
 #include <algorithm>
@@ -89,10 +90,11 @@ int main(int argc, char** argv) {
     return held;
   };
   // Returns the time dispatch() held the caller and the time until the answer was delivered.
-  auto dispatched = [&](const char* name, const host::json& args) {
+  // The arguments are handed over as the bridge hands over the call it parsed: its own, moved.
+  auto dispatched = [&](const char* name, host::json args) {
     bool answered = false;
     const auto began = Clock::now();
-    dispatcher.dispatch(name, args, host::HostState{}, [&](host::Outcome outcome) {
+    dispatcher.dispatch(name, std::move(args), host::HostState{}, [&](host::Outcome outcome) {
       if (!outcome.ok()) std::fprintf(stderr, "%s refused: %s\n", name, outcome.refusal().c_str());
       answered = true;
     });

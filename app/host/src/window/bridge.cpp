@@ -90,20 +90,22 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value,
   } else if (!message.is_object()) {
     PendingReply(reply, context).send(Outcome::refuse("The call could not be read."));
   } else {
-    bridge->handle(message, reply, context);
+    bridge->handle(std::move(message), reply, context);
   }
   return TRUE;
 }
 
-void Bridge::handle(const json& message, WebKitScriptMessageReply* reply, JSCContext* context) {
+void Bridge::handle(json message, WebKitScriptMessageReply* reply, JSCContext* context) {
   auto pending = std::make_shared<PendingReply>(reply, context);
   auto name = message.find("name");
   auto operation = message.find("window");
-  const json args = message.value("args", json());
+  // Moved, not copied: the local copy's text can be tens of megabytes.
+  json args;
+  if (auto given = message.find("args"); given != message.end()) args = std::move(*given);
   if (operation != message.end() && operation->is_string()) {
     pending->send(operations_.run(operation->get<std::string>(), args));
   } else if (name != message.end() && name->is_string()) {
-    dispatcher_.dispatch(name->get<std::string>(), args, state_,
+    dispatcher_.dispatch(name->get<std::string>(), std::move(args), state_,
                          [pending](Outcome outcome) { pending->send(outcome); });
   } else {
     pending->send(Outcome::refuse("The call names no command."));

@@ -29,7 +29,7 @@ class Bridge {
   static gboolean on_configure(GtkWidget*, GdkEvent*, gpointer self);
   static gboolean on_focus(GtkWidget*, GdkEvent* event, gpointer self);
 
-  void handle(const json& message, WebKitScriptMessageReply* reply, JSCContext* context);
+  void handle(json message, WebKitScriptMessageReply* reply, JSCContext* context);
   void emit(const char* kind, const json& payload);
 
   WebKitWebView* view_;
