@@ -172,6 +172,15 @@ describe('the browser build from start to end', { timeout: 300000 }, () => {
     await search.pressSequentially('news archive');
     const first = page.locator('.search-pop .sr-row.is-first');
     await first.waitFor();
+    // The pop-up hangs under the drawn box, its left edge on the box's, at least 320 px wide.
+    const place = await page.evaluate(() => {
+      const box = document.querySelector('#search').closest('.search').getBoundingClientRect();
+      const pop = document.querySelector('.search-pop').getBoundingClientRect();
+      return { top: pop.top - box.bottom, left: pop.left - box.left, width: pop.width, boxWidth: box.width };
+    });
+    assert.ok(Math.abs(place.top - 6) <= 1, `6 px under the box, not ${place.top}`);
+    assert.ok(Math.abs(place.left) <= 1, `left edges line up, off by ${place.left}`);
+    assert.ok(Math.abs(place.width - Math.max(320, place.boxWidth)) <= 1, `width ${place.width}`);
     const wanted = await first.locator('.sr-title').innerText();
     await search.press('Enter');
     await page.locator('#inspector').waitFor();

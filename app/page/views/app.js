@@ -201,7 +201,8 @@ export function mountApp({
     if (state.ui.dialog) html += renderDialog(state.ui.dialog, { iconSrc, caps: ctx.caps }) || "";
     const box = doc.getElementById("search");
     if (c.view.query.trim() && box) {
-      const rect = box.getBoundingClientRect();
+      // The pop-up lines up with the drawn box (icon and padding included), not the bare input.
+      const rect = (box.closest(".search") || box).getBoundingClientRect();
       html += renderSearchResults(searchResults(state, c.view.query), { query: c.view.query, iconSrc, rect });
     }
     if (state.ui.menu) html += `<div class="menu-scrim" data-action="close-menu"></div>`;
