@@ -20,6 +20,7 @@
 #include "app/host/src/pages/page_origin.h"
 #include "app/host/src/window/page_scheme.h"
 #include "app/host/src/window/save_dialog.h"
+#include "app/host/src/window/software_drawing.h"
 #include "app/host/src/window/start_plan.h"
 #include "app/host/src/window/system_theme.h"
 #include "app/host/src/window/window_icon.h"
@@ -138,6 +139,8 @@ int run() {
   static signin::PendingSignIn pending_sign_in;
 
   const bool automation = automation_requested();
+  // Likewise the toolkit and the engine read how to draw once, as they start.
+  choose_software_drawing(automation);
   // Kept for the whole run and never freed: runtime commands may still be finishing on their
   // own threads when the window closes.
   Context* context = build_on_large_stack(automation).release();
