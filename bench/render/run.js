@@ -1,60 +1,73 @@
 #!/usr/bin/env node
-// The Work tab of a 2,000-task board in Columns and List in Chromium: the first draw (from the
-// click on the board, or on the layout button, to the frame after the tasks are in the page)
-// and the redraw after one task's title changes on the server and a poll brings it in, with
-// the regions of the page that redraw rewrote. Figures are printed, never asserted.
-//   bench/render/run.js [--rounds N] [--items N]
+// The Work tab of a 2,000-task board in Columns and List, in the desktop window and in
+// `chromium --app` (on Xvfb), against one local suite server: the first draw (from the click on
+// the board's row, or on the layout button, to two frames after every task is in the page) and
+// the redraw after one task's title changes on the server and a poll brings it in (from the
+// page's "online" event, which polls at once, to two frames after the new title is in the page;
+// the poll's network time included), with the regions of the page that redraw rewrote. Both
+// sides are timed by the same in-page code (bench/support/page-probes.js) with the page's own
+// clock, and their timed poll is off so only the measured passes run. Medians of the rounds;
+// printed, never asserted.
+//   bench/render/run.js [--rounds N] [--items N] [--binary PATH] [--page-dir DIR]
 import { webSession } from '../../e2e/support/suite-server.js';
-import { bootedPage, MUTATION_WATCH } from '../support/booted-page.js';
+import { chromiumApp } from '../support/chromium-app.js';
 import { median, option } from '../support/page-at.js';
+import { pageAct, pageAutoRefreshOff } from '../support/page-probes.js';
+import { loadAverage } from '../support/proc.js';
 import { send } from '../support/seed.js';
 import { startSeededServer } from '../support/seeded-server.js';
+import { windowBench, windowBinary } from '../support/window-session.js';
 
 const ROUNDS = Number(option('rounds', 3));
 const ITEMS = Number(option('items', 2000));
+const binary = windowBinary(option('binary', null));
+const PAGE_DIR = option('page-dir', null);
 
-const server = await startSeededServer({ boards: 1, items: ITEMS });
-let browser;
+async function ready(side, label) {
+  await side.start();
+  await side.signIn();
+  await side.run(pageAutoRefreshOff);
+  await side.restart();
+  await side.until((state) => state.boards > 0 && state.live, `the first read in ${label}`);
+  await side.run(pageAct, { act: 'poll' });
+}
+
+const regionsText = (r) => `${r.mutations} mutation records, ${r.added} nodes added, ${r.removed} removed; regions: `
+  + Object.entries(r.regions).sort((a, b) => b[1] - a[1]).slice(0, 6).map(([k, v]) => `${k} ${v}`).join(', ');
+
+const server = await startSeededServer({ boards: 1, items: ITEMS, pageDir: PAGE_DIR });
+const desk = windowBench(server.url);
+const chrome = chromiumApp(server.url);
 try {
+  console.log(`window binary ${binary}; browser build from ${PAGE_DIR ?? 'app/page'}; load average before: ${loadAverage()}`);
   const ada = await webSession(server.url, 'ada');
   const list = await (await ada.fetch('/api/pellam/boards/')).json();
   const board = (Array.isArray(list) ? list : list.boards).find((b) => /^Bench board/.test(b.title));
   const itemsAnswer = await (await ada.fetch(`/api/pellam/items/?boardId=${board.boardId}`)).json();
   const items = Array.isArray(itemsAnswer) ? itemsAnswer : itemsAnswer.items;
-  browser = await bootedPage(server.url);
-  const { page } = browser;
-  await page.evaluate(MUTATION_WATCH);
 
-  // Resolves in the page once `count` tasks are drawn and a frame has followed.
-  const drawn = (count) => page.evaluate(async (count) => {
-    const frame = () => new Promise((done) => requestAnimationFrame(() => done()));
-    while (document.querySelectorAll('[data-item]').length < count) await frame();
-    await frame();
-    await frame();
-  }, count);
-  const timed = async (action, count) => {
-    await page.evaluate(() => { window.__t0 = performance.now(); });
-    await action();
-    await drawn(count);
-    return page.evaluate(() => performance.now() - window.__t0);
-  };
-
-  const figures = { Columns: { first: [], redraw: [] }, List: { first: [], redraw: [] } };
+  await ready(desk, 'the window');
+  await ready(chrome, 'Chromium');
+  const sides = [['window', desk], ['Chromium --app', chrome]];
+  const figures = {};
   const regions = {};
+  for (const [label] of sides) {
+    for (const layout of ['Columns', 'List']) figures[`${layout}|${label}`] = { first: [], redraw: [], pass: [] };
+  }
   let edit = 0;
   for (let round = 0; round < ROUNDS; round += 1) {
-    await page.goto(`${server.url}/pellam/`);
-    await page.evaluate(async () => {
-      const main = await import('/pellam/main.js');
-      window.__bench = await main.boot(window);
-    });
-    await page.evaluate(MUTATION_WATCH);
-    await page.locator('.board-row', { hasText: board.title }).first().waitFor({ timeout: 60000 });
-    figures.Columns.first.push(await timed(() => page.locator('.board-row', { hasText: board.title }).first().click(), ITEMS));
+    for (const [label, side] of sides) {
+      const first = await side.run(pageAct, { act: 'open', board: String(board.boardId), items: ITEMS });
+      figures[`Columns|${label}`].first.push(first.ms);
+    }
     for (const layout of ['Columns', 'List']) {
       if (layout === 'List') {
-        figures.List.first.push(await timed(() => page.getByRole('button', { name: 'List', exact: true }).click(), ITEMS));
+        for (const [label, side] of sides) {
+          const first = await side.run(pageAct, { act: 'layout', layout: 'list', items: ITEMS });
+          figures[`List|${label}`].first.push(first.ms);
+        }
       }
+      // One change on the server, which each side's next poll brings in.
       const item = items[(edit * 37) % items.length];
       edit += 1;
       const title = `Changed for the redraw ${edit}`;
@@ -62,25 +75,32 @@ try {
         expectedVersions: item.fieldVersions ?? {},
         changes: { titleMarkdown: title },
       });
-      await page.evaluate(() => { window.__done = window.__watch(); window.__t0 = performance.now(); });
-      await page.evaluate(() => window.__bench.sync.poll({ force: true }));
-      await page.waitForFunction((text) => document.body.textContent.includes(text), title, { timeout: 60000 });
-      await drawn(ITEMS);
-      const ms = await page.evaluate(() => performance.now() - window.__t0);
-      figures[layout].redraw.push(ms);
-      regions[layout] = await page.evaluate(() => window.__done());
+      for (const [label, side] of sides) {
+        const redraw = await side.run(pageAct, { act: 'poll', text: title });
+        figures[`${layout}|${label}`].redraw.push(redraw.ms);
+        figures[`${layout}|${label}`].pass.push(redraw.pass);
+        regions[`${layout}|${label}`] = redraw;
+      }
+    }
+    for (const [, side] of sides) {
+      await side.run(pageAct, { act: 'layout', layout: 'columns', items: ITEMS });
+      await side.run(pageAct, { act: 'home' });
     }
   }
-  console.log(`Chromium, one board of ${ITEMS} tasks, median of ${ROUNDS} rounds (poll's network time included in the redraw)`);
-  for (const [layout, f] of Object.entries(figures)) {
-    const r = regions[layout];
-    console.log(`${layout.padEnd(8)} first draw ${median(f.first).toFixed(0).padStart(6)} ms   redraw after one change ${median(f.redraw).toFixed(0).padStart(6)} ms   (redraw/first ${(median(f.redraw) / median(f.first)).toFixed(2)} x)`);
-    const top = Object.entries(r.regions).sort((a, b) => b[1] - a[1]).slice(0, 6).map(([k, v]) => `${k} ${v}`).join(', ');
-    console.log(`         one-task change: ${r.records} mutation records, ${r.added} nodes added, ${r.removed} removed; regions: ${top}`);
+  console.log(`one board of ${ITEMS} tasks, median of ${ROUNDS} rounds (the poll's network time is part of the redraw)`);
+  for (const layout of ['Columns', 'List']) {
+    const w = figures[`${layout}|window`];
+    const c = figures[`${layout}|Chromium --app`];
+    console.log(`${layout.padEnd(8)} first draw: window ${median(w.first).toFixed(0)} ms, Chromium ${median(c.first).toFixed(0)} ms, `
+      + `window / Chromium ${(median(w.first) / median(c.first)).toFixed(2)} x`);
+    console.log(`${''.padEnd(8)} redraw after one change: window ${median(w.redraw).toFixed(0)} ms, Chromium ${median(c.redraw).toFixed(0)} ms, `
+      + `window / Chromium ${(median(w.redraw) / median(c.redraw)).toFixed(2)} x   (aim <= 1.5 x)`);
+    console.log(`${''.padEnd(8)} of which the poll's pass (reads and data work, between its marks): window ${median(w.pass).toFixed(0)} ms, Chromium ${median(c.pass).toFixed(0)} ms`);
+    for (const [label] of sides) console.log(`${''.padEnd(8)} one-task change in ${label}: ${regionsText(regions[`${layout}|${label}`])}`);
   }
-  const trouble = await browser.trouble();
-  if (trouble.length) console.log('page trouble:', trouble.join('\n'));
+  console.log(`load average after: ${loadAverage()}`);
 } finally {
-  await browser?.close();
+  await desk.close();
+  await chrome.close();
   await server.stop();
 }
