@@ -79,6 +79,7 @@ class App {
   struct KeptNodes {
     Stamp stamp;
     std::shared_ptr<const std::vector<ItemNode>> nodes;
+    std::shared_ptr<const Progress> all_progress, live_progress;  // made on first demand
   };
   std::unordered_map<std::int64_t, KeptNodes> kept_nodes;
 

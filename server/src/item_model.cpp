@@ -2,6 +2,7 @@
 
 #include "server/src/util.h"
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
 #include <unordered_set>
@@ -102,17 +103,32 @@ std::shared_ptr<const std::vector<ItemNode>> board_nodes(App& app, std::int64_t 
   s.args(board_id);
   auto nodes = std::make_shared<std::vector<ItemNode>>();
   while (s.step()) nodes->push_back({s.i64(0), s.opt_i64(1), s.text(2), s.text(3), s.opt_real(4), s.i64(5) != 0});
-  kept = {stamp, nodes};
+  kept = {stamp, nodes, nullptr, nullptr};
   return nodes;
 }
 
-std::vector<ItemNode> live_nodes(App& app, std::int64_t board_id) {
-  const auto all = board_nodes(app, board_id);
+namespace {
+std::vector<ItemNode> live_of(const std::vector<ItemNode>& all) {
   std::vector<ItemNode> out;
-  out.reserve(all->size());
-  for (const auto& n : *all)
+  out.reserve(all.size());
+  for (const auto& n : all)
     if (!n.archived) out.push_back(n);
   return out;
+}
+}  // namespace
+
+std::shared_ptr<const Progress> board_progress(App& app, std::int64_t board_id, bool live) {
+  const auto nodes = board_nodes(app, board_id);
+  auto& kept = app.kept_nodes[board_id];
+  auto& slot = live ? kept.live_progress : kept.all_progress;
+  if (slot) return slot;
+  // Without archived items both roll-ups are one.
+  const bool any_archived =
+      std::any_of(nodes->begin(), nodes->end(), [](const ItemNode& n) { return n.archived; });
+  const auto& other = live ? kept.all_progress : kept.live_progress;
+  if (!any_archived && other) return slot = other;
+  slot = std::make_shared<const Progress>(effective_progress(live ? live_of(*nodes) : *nodes));
+  return slot;
 }
 
 Progress effective_progress(const std::vector<ItemRow>& items) {
@@ -224,8 +240,8 @@ json item_record(App& app, std::int64_t item_id) {
   auto item = load_item(app, item_id);
   if (!item) throw not_found("That task could not be found.");
   // A write answers with one record, but its progress depends on the rest of the board.
-  const auto progress = effective_progress(*board_nodes(app, item->board_id));
-  return item_json(app, *item, progress.at(item_id), account_names(app), true);
+  const auto progress = board_progress(app, item->board_id, false);
+  return item_json(app, *item, progress->at(item_id), account_names(app), true);
 }
 
 std::vector<std::int64_t> subtree(const std::vector<ItemNode>& items, std::int64_t root) {

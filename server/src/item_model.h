@@ -39,9 +39,9 @@ std::optional<ItemRow> load_item(App& app, std::int64_t item_id);
 // Every item of a board, archived ones too, in the order of load_items, as nodes. Kept under
 // the board's revision, so that the writes of one request read the board once.
 std::shared_ptr<const std::vector<ItemNode>> board_nodes(App& app, std::int64_t board_id);
-// The items of a board not archived, in the same order.
-std::vector<ItemNode> live_nodes(App& app, std::int64_t board_id);
-using Progress = std::unordered_map<std::int64_t, std::optional<double>>;
+// The roll-up over all of a board's items or over its live ones, kept with its nodes: a write
+// refreshes the day's sample and answers its record from one roll-up.
+std::shared_ptr<const Progress> board_progress(App& app, std::int64_t board_id, bool live);
 // The rolled-up percentage of every item of one board, by id; nullopt where it is unknown.
 Progress effective_progress(const std::vector<ItemNode>& items);
 Progress effective_progress(const std::vector<ItemRow>& items);

@@ -4,6 +4,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <unordered_map>
 
 namespace suite {
 
@@ -14,5 +15,8 @@ struct ItemNode {
   std::optional<double> percent;
   bool archived = false;
 };
+
+// The rolled-up percentage of items by id; nullopt where it is unknown.
+using Progress = std::unordered_map<std::int64_t, std::optional<double>>;
 
 }  // namespace suite

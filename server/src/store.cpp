@@ -227,15 +227,15 @@ json events_json(App& app, Stmt& s, bool with_title) {
 }
 
 void record_sample(App& app, std::int64_t board_id) {
-  const auto items = live_nodes(app, board_id);
-  const auto progress = effective_progress(items);
+  const auto items = board_nodes(app, board_id);
+  const auto progress = board_progress(app, board_id, true);
   std::int64_t total = 0, done = 0, known = 0;
   double sum = 0;
-  for (const auto& it : items) {
-    if (it.kind != "task") continue;
+  for (const auto& it : *items) {
+    if (it.archived || it.kind != "task") continue;
     ++total;
     if (it.status == "done") ++done;
-    auto p = progress.at(it.id);
+    auto p = progress->at(it.id);
     if (p) {
       sum += *p;
       ++known;
