@@ -2,14 +2,25 @@
 // folder, so each benchmark run starts from a copy in seconds instead of re-seeding thousands
 // of tasks (seeding costs tens of milliseconds a write on a loaded machine).
 import { spawn } from 'node:child_process';
-import { copyFileSync, existsSync, mkdirSync, mkdtempSync, renameSync, rmSync } from 'node:fs';
+import { createHash } from 'node:crypto';
+import { copyFileSync, existsSync, mkdirSync, mkdtempSync, readFileSync, readdirSync, renameSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
-import { join } from 'node:path';
+import { dirname, join, resolve } from 'node:path';
+import { fileURLToPath } from 'node:url';
 import { createInterface } from 'node:readline';
 import { serverBinary, webSession } from '../../e2e/support/suite-server.js';
 import { seedBoards } from './seed.js';
 
 const KEPT = join(tmpdir(), 'pellam-bench-seeds');
+const ROOT = resolve(dirname(fileURLToPath(import.meta.url)), '..', '..');
+
+// A kept seed is only as good as the tables it was written into and the writes that filled
+// them: it is named after both, so a seed left by an older server or seeder is never reused.
+function seedVersion() {
+  const hash = createHash('sha256');
+  for (const file of ['server/src/db.cpp', 'bench/support/seed.js']) hash.update(readFileSync(join(ROOT, file)));
+  return hash.digest('hex').slice(0, 12);
+}
 
 function start(db) {
   const child = spawn(serverBinary(), ['--port', '0', '--db', db], { stdio: ['ignore', 'pipe', 'inherit'] });
@@ -36,8 +47,13 @@ function copyDb(from, to) {
 /** Path of the kept database with `boards` boards of `items` tasks each, seeding it when missing. */
 export async function seededDatabase({ boards, items }) {
   mkdirSync(KEPT, { recursive: true });
-  const kept = join(KEPT, `${boards}x${items}.sqlite`);
+  const name = `${boards}x${items}`;
+  const kept = join(KEPT, `${name}-${seedVersion()}.sqlite`);
   if (existsSync(kept)) return kept;
+  // Seeds of the same size from before are of no further use.
+  for (const file of readdirSync(KEPT)) {
+    if (file.startsWith(`${name}.`) || file.startsWith(`${name}-`)) rmSync(join(KEPT, file), { force: true });
+  }
   const work = mkdtempSync(join(tmpdir(), 'pellam-seed-'));
   const db = join(work, 'suite.sqlite');
   const server = await start(db);
