@@ -59,7 +59,12 @@ export async function pageAct(arg) {
       });
       watch.observe({ entryTypes: ['mark'] });
     });
-    window.dispatchEvent(new Event('online'));
+    // The page listens for the event only once its first read is in and kept, so it is fired
+    // again until a pass has begun.
+    while (markAt('pellam-poll-start') < t0) {
+      window.dispatchEvent(new Event('online'));
+      for (let wait = 0; wait < 6 && markAt('pellam-poll-start') < t0; wait += 1) await frame();
+    }
     await ended;
     pass = markAt('pellam-poll-end') - markAt('pellam-poll-start');
     if (arg.text) await until(() => document.body.textContent.includes(arg.text));
