@@ -2,12 +2,10 @@
 // theme: no serious or critical violation anywhere, contrast included.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, readFileSync } from 'node:fs';
+import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 
-import { serverBinary } from '../support/suite-server.js';
-import { CHROMIUM } from './support/chromium.js';
-import { appBrowser, signInFromCard, startAppServer } from './support/app-session.js';
+import { signedInApp } from './support/app-session.js';
 import { tourPages } from './support/page-tour.js';
 
 // The page's policy allows no injected script element, so the source runs through evaluate.
@@ -30,25 +28,40 @@ async function axeViolations(page) {
   return violations.filter((violation) => BLOCKING.has(violation.impact));
 }
 
+// The search pop-up in the two states the tour does not reach: an option picked with the arrows,
+// and the disabled "Nothing found" option.
+async function searchStops(page, check, searchTerm) {
+  const box = page.locator('#search');
+  await box.fill(searchTerm);
+  await page.locator('.search-pop [role="option"]').first().waitFor();
+  await box.press('ArrowDown');
+  await box.press('ArrowDown');
+  await page.locator('.search-pop [role="option"][aria-selected="true"]').waitFor();
+  const active = await box.getAttribute('aria-activedescendant');
+  assert.ok(active, 'the box names the picked option');
+  assert.equal(await page.locator(`.search-pop [id="${active}"][aria-selected="true"]`).count(), 1);
+  await check('Search with a picked option');
+  await box.fill('zzqx nothing');
+  await page.locator('.search-pop [role="option"][aria-disabled="true"]', { hasText: 'Nothing found' }).waitFor();
+  await check('Search with nothing found');
+  await box.press('Escape');
+  await page.locator('.search-pop').waitFor({ state: 'detached' });
+}
+
 describe('accessibility of the browser build', { timeout: 600000 }, () => {
-  let server;
+  let app;
   let browser;
   let page;
 
   before(async () => {
-    if (!existsSync(serverBinary())) throw new Error(`The suite server is not built: ${serverBinary()}`);
-    if (!existsSync(CHROMIUM)) throw new Error(`${CHROMIUM} is missing; scripts/setup installs it.`);
-    server = await startAppServer();
-    browser = await appBrowser(server.url);
-    page = browser.page;
+    app = await signedInApp('ada');
+    ({ browser, page } = app);
     // Colours are measured once they have settled, not halfway through a transition.
     await page.emulateMedia({ reducedMotion: 'reduce' });
-    await signInFromCard(page, server.url, 'ada');
   });
 
   after(async () => {
-    await browser?.close();
-    await server?.stop();
+    await app?.close();
   });
 
   for (const colorScheme of ['light', 'dark']) {
@@ -58,19 +71,17 @@ describe('accessibility of the browser build', { timeout: 600000 }, () => {
       // many pages is read once.
       const found = new Map();
       let stops = 0;
-      await tourPages(page, {
-        boardTitle: 'Website relaunch',
-        searchTerm: 'a',
-        check: async (name) => {
-          stops += 1;
-          for (const violation of await axeViolations(page)) {
-            for (const node of violation.nodes) {
-              const key = `${violation.id} (${violation.impact}) ${node.target}: ${node.why}`;
-              found.set(key, [...(found.get(key) ?? []), name]);
-            }
+      const check = async (name) => {
+        stops += 1;
+        for (const violation of await axeViolations(page)) {
+          for (const node of violation.nodes) {
+            const key = `${violation.id} (${violation.impact}) ${node.target}: ${node.why}`;
+            found.set(key, [...(found.get(key) ?? []), name]);
           }
-        },
-      });
+        }
+      };
+      await tourPages(page, { boardTitle: 'Website relaunch', searchTerm: 'a', check });
+      await searchStops(page, check, 'a');
       assert.ok(stops >= 20, `the walk reached ${stops} places`);
       assert.deepEqual([...found].map(([key, where]) => `${key} [${where.join(', ')}]`), []);
       assert.deepEqual(await browser.trouble(), []);

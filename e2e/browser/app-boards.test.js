@@ -3,15 +3,13 @@
 // and deleted, searching, Escape, Back, and a poll that changes nothing leaving the page alone.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
 
-import { serverBinary, webSession } from '../support/suite-server.js';
-import { CHROMIUM } from './support/chromium.js';
-import { appBrowser, openBoardFromHome, signInFromCard, startAppServer } from './support/app-session.js';
+import { openBoardFromHome, signInFromCard, signedInApp } from './support/app-session.js';
 
 const HOSTILE = `<img src=x onerror="document.title='pwned'">`;
 
 describe('the browser build from start to end', { timeout: 300000 }, () => {
+  let app;
   let server;
   let browser;
   let page;
@@ -26,17 +24,13 @@ describe('the browser build from start to end', { timeout: 300000 }, () => {
   const toast = (text) => page.locator('#toast.show', { hasText: text }).waitFor();
 
   before(async () => {
-    if (!existsSync(serverBinary())) throw new Error(`The suite server is not built: ${serverBinary()}`);
-    if (!existsSync(CHROMIUM)) throw new Error(`${CHROMIUM} is missing; scripts/setup installs it.`);
-    server = await startAppServer();
-    ada = await webSession(server.url, 'ada');
-    browser = await appBrowser(server.url);
-    page = browser.page;
+    // Signing in is the first test's subject.
+    app = await signedInApp('ada', { signIn: false });
+    ({ server, browser, page, api: ada } = app);
   });
 
   after(async () => {
-    await browser?.close();
-    await server?.stop();
+    await app?.close();
   });
 
   it('signs in from the card and shows Home with what needs attention and the boards', async () => {

@@ -3,33 +3,26 @@
 // no server served by the offline worker with the kept copy.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
 
-import { serverBinary } from '../support/suite-server.js';
-import { CHROMIUM } from './support/chromium.js';
-import { appBrowser, openBoardFromHome, signInFromCard, startAppServer } from './support/app-session.js';
+import { openBoardFromHome, signedInApp } from './support/app-session.js';
 
 // The browser itself reports each request that finds no server; those lines are the point of
 // these tests, not faults of the page.
 const UNREACHABLE = /net::ERR_(CONNECTION_REFUSED|FAILED|INTERNET_DISCONNECTED)/;
 
 describe('the browser build without its server', { timeout: 300000 }, () => {
+  let app;
   let server;
   let browser;
   let page;
 
   before(async () => {
-    if (!existsSync(serverBinary())) throw new Error(`The suite server is not built: ${serverBinary()}`);
-    if (!existsSync(CHROMIUM)) throw new Error(`${CHROMIUM} is missing; scripts/setup installs it.`);
-    server = await startAppServer();
-    browser = await appBrowser(server.url);
-    page = browser.page;
-    await signInFromCard(page, server.url, 'ada');
+    app = await signedInApp('ada');
+    ({ server, browser, page } = app);
   });
 
   after(async () => {
-    await browser?.close();
-    await server?.stop();
+    await app?.close();
   });
 
   const trouble = () => browser.trouble({ allow: [UNREACHABLE] });

@@ -4,19 +4,16 @@
 // page's policy never has to stop one, and each is shown as the text it is.
 import { describe, it, before, after } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
 
-import { serverBinary, webSession } from '../support/suite-server.js';
 import { MARKER, XSS_CORPUS } from '../support/xss-corpus.js';
-import { CHROMIUM } from './support/chromium.js';
-import { appBrowser, signInFromCard, startAppServer } from './support/app-session.js';
+import { signedInApp } from './support/app-session.js';
 import { injectedRuns, seedHostileBoard } from '../support/hostile-board.js';
 import { tourPages } from './support/page-tour.js';
 
 const TITLE = 'EvrinPellam';
 
 describe('script-injection vectors in every text the page shows', { timeout: 600000 }, () => {
-  let server;
+  let app;
   let browser;
   let page;
   let seeded;
@@ -35,18 +32,12 @@ describe('script-injection vectors in every text the page shows', { timeout: 600
   }
 
   before(async () => {
-    if (!existsSync(serverBinary())) throw new Error(`The suite server is not built: ${serverBinary()}`);
-    if (!existsSync(CHROMIUM)) throw new Error(`${CHROMIUM} is missing; scripts/setup installs it.`);
-    server = await startAppServer();
-    seeded = await seedHostileBoard(await webSession(server.url, 'ada'));
-    browser = await appBrowser(server.url);
-    page = browser.page;
-    await signInFromCard(page, server.url, 'ada');
+    app = await signedInApp('ada', { seed: seedHostileBoard });
+    ({ browser, page, seeded } = app);
   });
 
   after(async () => {
-    await browser?.close();
-    await server?.stop();
+    await app?.close();
   });
 
   it('runs nothing and breaks no policy on any page, menu or dialog', async () => {

@@ -163,9 +163,12 @@ export async function openBoardFromHome(page, title) {
  * What a test file of the browser build starts with: the suite server with demo data, a
  * Chromium window whose problems are collected, `username` signed in through the page's card,
  * and a web session of the same account for reading the server directly. Resolves to
- * { server, browser, page, api, close() }; close() ends the browser and the server.
+ * { server, browser, page, api, seeded, close() }; close() ends the browser and the server.
+ * Options: `viewport` for the window; `seed(api)`, run before the window opens, for data the
+ * test needs from the first page on (what it answers is `seeded`); `signIn: false` for a test
+ * whose subject is the sign-in itself.
  */
-export async function signedInApp(username, { viewport } = {}) {
+export async function signedInApp(username, { viewport, seed, signIn = true } = {}) {
   if (!existsSync(serverBinary())) throw new Error(`The suite server is not built: ${serverBinary()}`);
   if (!existsSync(CHROMIUM)) throw new Error(`${CHROMIUM} is missing; scripts/setup installs it.`);
   const server = await startAppServer();
@@ -176,9 +179,10 @@ export async function signedInApp(username, { viewport } = {}) {
   };
   try {
     const api = await webSession(server.url, username);
+    const seeded = seed ? await seed(api) : undefined;
     browser = await appBrowser(server.url, viewport);
-    await signInFromCard(browser.page, server.url, username);
-    return { server, browser, page: browser.page, api, close };
+    if (signIn) await signInFromCard(browser.page, server.url, username);
+    return { server, browser, page: browser.page, api, seeded, close };
   } catch (error) {
     await close();
     throw error;
