@@ -95,7 +95,7 @@ try {
       + `window / Chromium ${(median(w.first) / median(c.first)).toFixed(2)} x`);
     console.log(`${''.padEnd(8)} redraw after one change: window ${median(w.redraw).toFixed(0)} ms, Chromium ${median(c.redraw).toFixed(0)} ms, `
       + `window / Chromium ${(median(w.redraw) / median(c.redraw)).toFixed(2)} x   (aim <= 1.5 x)`);
-    console.log(`${''.padEnd(8)} of which the poll's pass (reads and data work, between its marks): window ${median(w.pass).toFixed(0)} ms, Chromium ${median(c.pass).toFixed(0)} ms`);
+    console.log(`${''.padEnd(8)} of which between the poll pass's own start and end marks: window ${median(w.pass).toFixed(0)} ms, Chromium ${median(c.pass).toFixed(0)} ms`);
     for (const [label] of sides) console.log(`${''.padEnd(8)} one-task change in ${label}: ${regionsText(regions[`${layout}|${label}`])}`);
   }
   console.log(`load average after: ${loadAverage()}`);
