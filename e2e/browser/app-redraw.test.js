@@ -5,11 +5,8 @@
 // category, or a count that changes, still shows in the heads and the attention strip.
 import { describe, it, before, after, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
 
-import { serverBinary, webSession } from '../support/suite-server.js';
-import { CHROMIUM, STEP_MS } from './support/chromium.js';
-import { appBrowser, openBoardFromHome, signInFromCard, startAppServer } from './support/app-session.js';
+import { openBoardFromHome, signedInApp } from './support/app-session.js';
 
 const BOARD = 'Website relaunch';
 // Polls run every 5 seconds; a change is in the page within two of them.
@@ -54,7 +51,7 @@ const REPORT = () => {
 };
 
 describe('a poll that changes one task redraws only that task', { timeout: 300000 }, () => {
-  let server;
+  let app;
   let browser;
   let page;
   let ada;
@@ -78,24 +75,46 @@ describe('a poll that changes one task redraws only that task', { timeout: 30000
   // Another device of the same person changes a task; the page learns of it by its own poll.
   const change = (item, changes) =>
     send('PATCH', `/api/pellam/items/${item.itemId}/`, { expectedVersions: item.fieldVersions ?? {}, changes });
+  const boardItems = async () => {
+    const answer = await (await ada.fetch(`/api/pellam/items/?boardId=${boardId}`)).json();
+    return Array.isArray(answer) ? answer : answer.items;
+  };
+  // Presses on the card's meta line, away from its link, and moves until the drag is under way;
+  // the card is noted as window.__dragged. Answers where the pointer went down.
+  const holdCard = async (card) => {
+    await card.scrollIntoViewIfNeeded();
+    await card.evaluate((element) => { window.__dragged = element; });
+    const box = await card.boundingBox();
+    const at = { x: box.x + box.width - 20, y: box.y + box.height - 12 };
+    await page.mouse.move(at.x, at.y);
+    await page.mouse.down();
+    await page.mouse.move(at.x - 40, at.y + 30, { steps: 5 });
+    await page.locator('.wcard.is-dragging').waitFor();
+    return at;
+  };
+  // Drags with the pointer already down onto the top of an element, and lets go.
+  const dropOn = async (locator) => {
+    const box = await locator.boundingBox();
+    await page.mouse.move(box.x + box.width / 2, box.y + Math.min(40, box.height / 2), { steps: 8 });
+    await page.mouse.up();
+  };
+  // Someone else adds a task to the board; answers once the page's poll has drawn its card.
+  const addedElsewhere = async (categoryId, title) => {
+    await send('POST', '/api/pellam/items/', { boardId, categoryId, parentId: null, titleMarkdown: title });
+    await page.locator(`#col-${categoryId} .wcard`, { hasText: title }).waitFor({ timeout: POLLED_MS });
+  };
   const polledIn = (text) => page.locator('#page').getByText(text, { exact: false }).first().waitFor({ timeout: POLLED_MS });
 
   const countOf = async (categoryId) =>
     Number((await page.locator(`#col-${categoryId} .wcol-count`).innerText()).match(/^\d+/)[0]);
 
   before(async () => {
-    if (!existsSync(serverBinary())) throw new Error(`The suite server is not built: ${serverBinary()}`);
-    if (!existsSync(CHROMIUM)) throw new Error(`${CHROMIUM} is missing; scripts/setup installs it.`);
-    server = await startAppServer();
-    ada = await webSession(server.url, 'ada');
-    browser = await appBrowser(server.url);
-    page = browser.page;
-    await signInFromCard(page, server.url, 'ada');
+    app = await signedInApp('ada');
+    ({ browser, page, api: ada } = app);
     const boards = await (await ada.fetch('/api/pellam/boards/')).json();
     const board = (Array.isArray(boards) ? boards : boards.boards).find((entry) => entry.title === BOARD);
     boardId = board.boardId;
-    const itemsAnswer = await (await ada.fetch(`/api/pellam/items/?boardId=${boardId}`)).json();
-    items = Array.isArray(itemsAnswer) ? itemsAnswer : itemsAnswer.items;
+    items = await boardItems();
     const categoriesAnswer = await (await ada.fetch('/api/pellam/categories/')).json();
     categories = (Array.isArray(categoriesAnswer) ? categoriesAnswer : categoriesAnswer.categories)
       .filter((category) => String(category.boardId) === String(boardId));
@@ -116,8 +135,7 @@ describe('a poll that changes one task redraws only that task', { timeout: 30000
   });
 
   after(async () => {
-    await browser?.close();
-    await server?.stop();
+    await app?.close();
   });
 
   // Finished tasks with nothing beneath them: a new title changes nothing but their own card
@@ -204,15 +222,7 @@ describe('a poll that changes one task redraws only that task', { timeout: 30000
     const card = page.locator('.wcard', { hasText: 'Print style sheet' });
     await card.waitFor();
     assert.equal(await card.getAttribute('draggable'), 'true');
-    await card.scrollIntoViewIfNeeded();
-    await card.evaluate((element) => { window.__dragged = element; });
-    const box = await card.boundingBox();
-    // Held on the card's meta line, away from its link.
-    const at = { x: box.x + box.width - 20, y: box.y + box.height - 12 };
-    await page.mouse.move(at.x, at.y);
-    await page.mouse.down();
-    await page.mouse.move(at.x - 40, at.y + 30, { steps: 5 });
-    await page.locator('.wcard.is-dragging').waitFor();
+    const at = await holdCard(card);
 
     // Two changes; once the second shows, the poll that brought it also brought the first.
     await change(itemNamed('Print style sheet'), { titleMarkdown: 'Print style sheet, dragged' });
@@ -260,15 +270,48 @@ describe('a poll that changes one task redraws only that task', { timeout: 30000
   it('a task added elsewhere shows in its column, with the count', async () => {
     const design = categories.find((category) => category.name === 'Design');
     const countBefore = await countOf(design.categoryId);
-    await send('POST', '/api/pellam/items/', {
-      boardId,
-      categoryId: design.categoryId,
-      parentId: null,
-      titleMarkdown: 'Icons for the footer',
-    });
-    await page.locator(`#col-${design.categoryId} .wcard`, { hasText: 'Icons for the footer' }).waitFor({ timeout: POLLED_MS });
+    await addedElsewhere(design.categoryId, 'Icons for the footer');
     assert.equal(await countOf(design.categoryId), countBefore + 1);
     assert.equal(await page.locator(`#col-${design.categoryId} .wcol-count`).innerText(), `${countBefore + 1} tasks`);
+    assert.deepEqual(await browser.trouble(), []);
+  });
+
+  it('a drag whose card a poll wrote afresh still moves it, and no later drag of text moves it again', async () => {
+    await page.getByRole('button', { name: 'Columns', exact: true }).click();
+    const [from, to, other] = ['Design', 'Build', 'Launch']
+      .map((name) => categories.find((category) => category.name === name));
+    const item = itemNamed('Navigation and search');
+    assert.equal(String(item.categoryId), String(from.categoryId));
+    await holdCard(page.locator(`#col-${from.categoryId} .wcard`, { hasText: 'Navigation and search' }));
+
+    // A task added elsewhere changes the board's order of cards, so the poll that brings it
+    // writes the columns afresh, the held card's element included.
+    await addedElsewhere(other.categoryId, 'Added during a drag');
+    assert.equal(await page.evaluate(() => window.__dragged.isConnected), false, 'the held card was written afresh');
+
+    await dropOn(page.locator(`#col-${to.categoryId} .wcol-body`));
+    await page.locator(`#col-${to.categoryId} .wcard`, { hasText: 'Navigation and search' }).waitFor();
+    assert.equal(String((await boardItems()).find((entry) => entry.itemId === item.itemId).categoryId), String(to.categoryId));
+    assert.equal(await page.locator('.is-dragging, .is-drop-target, .drop-before, .drop-after').count(), 0);
+
+    // The board's name, selected and dragged onto a column, is only text: no column takes it.
+    await page.evaluate(() => {
+      window.__textDrag = { taken: 0, dropped: false, ended: false };
+      window.addEventListener('dragover', (event) => { if (event.defaultPrevented) window.__textDrag.taken += 1; });
+      window.addEventListener('drop', () => { window.__textDrag.dropped = true; });
+      window.addEventListener('dragend', () => { window.__textDrag.ended = true; });
+    });
+    const name = page.locator('h1.board-name');
+    await name.click({ clickCount: 3 });
+    const box = await name.boundingBox();
+    await page.mouse.move(box.x + 20, box.y + box.height / 2);
+    await page.mouse.down();
+    await page.mouse.move(box.x + 30, box.y + box.height / 2 + 10, { steps: 3 });
+    await dropOn(page.locator(`#col-${other.categoryId} .wcol-body`));
+    await page.waitForFunction(() => window.__textDrag.ended);
+    assert.deepEqual(await page.evaluate(() => window.__textDrag), { taken: 0, dropped: false, ended: true });
+    assert.equal(String((await boardItems()).find((entry) => entry.itemId === item.itemId).categoryId), String(to.categoryId));
+    assert.equal(await page.locator(`#col-${to.categoryId} .wcard`, { hasText: 'Navigation and search' }).count(), 1);
     assert.deepEqual(await browser.trouble(), []);
   });
 });

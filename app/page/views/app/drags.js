@@ -37,11 +37,28 @@ export function installDrags(c) {
   const sameCategory = (element, id) =>
     element.getAttribute("data-drag-category") === id || element.getAttribute("data-drop-category") === id;
 
+  const finish = () => {
+    drag.category = null;
+    drag.item = null;
+    drag.target = null;
+    clearMarkers();
+    clearTargets();
+    for (const element of all(".is-dragging")) element.classList.remove("is-dragging");
+  };
+
+  // A redraw during the drag (a poll that adds a task, say) can take the dragged element out of
+  // the document; its dragend then never reaches the root. Left set, the old drag would take
+  // the next text or file dragged over a column for that task and move it. So every drag starts
+  // clean, the element itself hears its dragend, and a drop ends the drag here.
+  const follow = (source) => source.addEventListener("dragend", finish, { once: true });
+
   root.addEventListener("dragstart", (event) => {
+    finish();
     const target = elementOf(event, win);
     if (!target) return;
     const chip = target.closest("[data-drag-category]");
     if (chip) {
+      follow(chip);
       drag.category = chip.getAttribute("data-drag-category");
       offerText(event, drag.category);
       for (const element of all("[data-drag-category], [data-drop-category]")) {
@@ -51,6 +68,7 @@ export function installDrags(c) {
     }
     const card = target.closest("[data-drag-item]");
     if (card) {
+      follow(card);
       drag.item = card.getAttribute("data-drag-item");
       offerText(event, drag.item);
       card.classList.add("is-dragging");
@@ -107,6 +125,7 @@ export function installDrags(c) {
       const moved = drag.category;
       const over = drag.target;
       const after = drag.after;
+      finish();
       if (over !== null) {
         c.pageActions.moveCategory(moved, { target: over, after }, (name) => `${name} moved.`)
           .catch((error) => c.sync.report(error));
@@ -117,6 +136,7 @@ export function installDrags(c) {
       event.preventDefault();
       const group = target && target.closest(".wcol[data-category], .lgroup[data-category]");
       const item = findItem(c.store.state, drag.item);
+      finish();
       if (group && item) dropTask(c, item, group.getAttribute("data-category"));
       return;
     }
@@ -129,14 +149,7 @@ export function installDrags(c) {
     }
   }, true);
 
-  root.addEventListener("dragend", () => {
-    drag.category = null;
-    drag.item = null;
-    drag.target = null;
-    clearMarkers();
-    clearTargets();
-    for (const element of all(".is-dragging")) element.classList.remove("is-dragging");
-  });
+  root.addEventListener("dragend", finish);
 }
 
 async function dropTask(c, item, categoryId) {
