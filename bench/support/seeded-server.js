@@ -22,8 +22,10 @@ function seedVersion() {
   return hash.digest('hex').slice(0, 12);
 }
 
-function start(db) {
-  const child = spawn(serverBinary(), ['--port', '0', '--db', db], { stdio: ['ignore', 'pipe', 'inherit'] });
+function start(db, pageDir = null) {
+  const args = ['--port', '0', '--db', db];
+  if (pageDir) args.push('--page-dir', pageDir);
+  const child = spawn(serverBinary(), args, { stdio: ['ignore', 'pipe', 'inherit'] });
   const stop = () => new Promise((done) => {
     if (child.exitCode !== null || child.signalCode !== null) return done();
     child.once('exit', () => done());
@@ -75,13 +77,17 @@ export async function seededDatabase({ boards, items }) {
   return kept;
 }
 
-/** Starts a server over a fresh copy of the seeded database; stop() also removes the copy. */
-export async function startSeededServer({ boards, items }) {
+/**
+ * Starts a server over a fresh copy of the seeded database; stop() also removes the copy.
+ * `pageDir` serves the browser build from another folder (the page a window binary was built
+ * with, so both sides run the same page).
+ */
+export async function startSeededServer({ boards, items, pageDir = null }) {
   const kept = await seededDatabase({ boards, items });
   const work = mkdtempSync(join(tmpdir(), 'pellam-bench-'));
   const db = join(work, 'suite.sqlite');
   copyDb(kept, db);
-  const server = await start(db);
+  const server = await start(db, pageDir);
   const stop = server.stop;
   server.stop = () => stop().then(() => rmSync(work, { recursive: true, force: true }));
   return server;
