@@ -105,8 +105,6 @@ void reply(Call& call, const json& body, int status) {
   call.res.set_content(body.dump(), "application/json");
 }
 
-void reply_tagged(Call& call, const json& body) { reply_cached(call, CachedAnswer(body.dump())); }
-
 void reply_cached(Call& call, const CachedAnswer& answer) {
   if (!call.app.opt.older) {
     call.res.set_header("ETag", answer.tag);

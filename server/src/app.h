@@ -134,9 +134,8 @@ struct DeclaredLength {
 DeclaredLength declared_length(const httplib::Request& req);
 
 void reply(Call& call, const json& body, int status = 200);
-// A list answer with an entity tag; a matching If-None-Match gets 304 and no body.
-void reply_tagged(Call& call, const json& body);
-// The same for an answer kept in the cache, sent without copying it.
+// A list answer with its entity tag, sent without copying it; a matching If-None-Match gets
+// 304 and no body.
 void reply_cached(Call& call, const CachedAnswer& answer);
 void html_not_found(httplib::Response& res);
 // 503 with a sentence: the database could not take the change, and nothing of it was kept.
