@@ -1,5 +1,6 @@
 #include "app/host/src/window/software_drawing.h"
 
+#include <dlfcn.h>
 #include <fcntl.h>
 #include <unistd.h>
 
@@ -25,12 +26,35 @@ bool usable_render_node(const fs::path& folder) {
   return false;
 }
 
+namespace {
+
+// Even with GPU buffers off, the engine opens an EGL display here at each web process launch,
+// only to ask which render node to name to it (WebKitGTK 2.50, WebProcessPool's
+// drmRenderNodeDevice); on a machine without one that display is Mesa's software rasteriser.
+// GLVND reads its list of EGL drivers once per process, at the first EGL call: making that
+// call while the list is pointed at no driver leaves this process without any, so the question
+// gets the empty answer it would get anyway. The environment is put back at once, so the web
+// processes started later find their drivers as usual. Runs before any other thread starts.
+void keep_egl_drivers_out() {
+  constexpr const char* kList = "__EGL_VENDOR_LIBRARY_FILENAMES";
+  if (g_getenv(kList) || g_getenv("__EGL_VENDOR_LIBRARY_DIRS")) return;  // the person's choice
+  void* egl = ::dlopen("libEGL.so.1", RTLD_NOW | RTLD_LOCAL);
+  if (!egl) return;
+  using QueryString = const char* (*)(void*, int);
+  auto query = reinterpret_cast<QueryString>(::dlsym(egl, "eglQueryString"));
+  if (query) {
+    g_setenv(kList, "/nonexistent/no-egl-driver.json", TRUE);
+    constexpr int kEglExtensions = 0x3055;
+    query(nullptr, kEglExtensions);
+    g_unsetenv(kList);
+  }
+  // Stays loaded: the engine links it anyway, and closing it would forget the empty list.
+}
+
+}  // namespace
+
 bool choose_software_drawing(bool automation) {
   if (usable_render_node()) return false;
-  // The engine otherwise opens an EGL display only to ask which render node the web process
-  // should use. There is none: a path that opens as no device leaves the web process drawing
-  // without one, as it would have anyway.
-  g_setenv("WEBKIT_WEB_RENDER_DEVICE_FILE", "/dev/null", FALSE);
   if (automation) {
     // WebKitGTK 2.50's WebDriver screenshot of the view never answers when this process has
     // no GL display, and the desktop tests take screenshots: under automation the buffers are
@@ -45,6 +69,7 @@ bool choose_software_drawing(bool automation) {
   g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
   // GTK 3 probes GLX as it opens an X11 display unless told not to.
   g_setenv("GDK_GL", "disable", FALSE);
+  keep_egl_drivers_out();
   return true;
 }
 
