@@ -62,6 +62,7 @@ export async function pageAct(arg) {
     // The page listens for the event only once its first read is in and kept, so it is fired
     // again until a pass has begun.
     while (markAt('pellam-poll-start') < t0) {
+      if (performance.now() - t0 > 120000) throw new Error('No poll began within 120 s of the online event');
       window.dispatchEvent(new Event('online'));
       for (let wait = 0; wait < 6 && markAt('pellam-poll-start') < t0; wait += 1) await frame();
     }
