@@ -55,17 +55,12 @@ void keep_egl_drivers_out() {
 
 bool choose_software_drawing(bool automation) {
   if (usable_render_node()) return false;
-  if (automation) {
-    // WebKitGTK 2.50's WebDriver screenshot of the view never answers when this process has
-    // no GL display, and the desktop tests take screenshots: under automation the buffers are
-    // only declared shared memory, which spares the engine's GPU buffer set-up in the web
-    // process but leaves GL here. Can go once a WebKitGTK release takes the screenshot
-    // without GL.
-    g_setenv("WEBKIT_DMABUF_RENDERER_FORCE_SHM", "1", FALSE);
-    return true;
-  }
+  // Under WebDriver the engine is left as it is: WebKitGTK 2.50's WebDriver screenshot of the
+  // view never answers when this process has no GL (GTK's or the engine's), and the desktop
+  // tests take screenshots. Can go once a WebKitGTK release takes the screenshot without GL.
+  if (automation) return true;
   // Without GPU buffers the engine hands the page's frames over in shared memory, as it would
-  // without a GPU in any case, and never sets up GL in this process.
+  // without a GPU in any case.
   g_setenv("WEBKIT_DISABLE_DMABUF_RENDERER", "1", FALSE);
   // GTK 3 probes GLX as it opens an X11 display unless told not to.
   g_setenv("GDK_GL", "disable", FALSE);

@@ -17,8 +17,8 @@ bool usable_render_node(const std::filesystem::path& folder = "/dev/dri");
 
 // Decides, before the toolkit and the engine start, whether the window draws in software, and
 // if so tells them. A variable the person has set themselves is left as it is, and a machine
-// with a usable render node keeps their own choices. `automation`: the window is driven over
-// WebDriver. True when the window draws in software.
+// with a usable render node keeps their own choices, as does a window driven over WebDriver
+// (`automation`), whose screenshots need GL. True when the window draws in software.
 bool choose_software_drawing(bool automation);
 
 }  // namespace host
