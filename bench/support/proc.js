@@ -66,6 +66,17 @@ export function threadCpuMs(pid, tid = pid) {
   }
 }
 
+/** The time all threads of process `pid` have spent on a CPU, in milliseconds (10 ms steps). */
+export function cpuMs(pid) {
+  try {
+    const stat = readFileSync(`/proc/${pid}/stat`, 'utf8');
+    const fields = stat.slice(stat.lastIndexOf(')') + 2).split(' ');
+    return (Number(fields[11]) + Number(fields[12])) * 10;
+  } catch {
+    return 0;
+  }
+}
+
 /** PSS of each process in `pids`, largest first, with a name, and the total in KiB. */
 export function pssTable(pids, name = commandName) {
   const rows = pids.map((pid) => ({ pid, kib: pssKiB(pid), name: name(pid) })).sort((a, b) => b.kib - a.kib);

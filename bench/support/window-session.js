@@ -2,14 +2,16 @@
 // on its own Xvfb display, signed in to a suite server through the stand-in browser, stopped and
 // started again over the copy it kept, with its launch moment, its process tree and the page's
 // main thread at hand. Built from the desktop tests' own pieces.
-import { existsSync, readFileSync, statSync } from 'node:fs';
+import { spawn } from 'node:child_process';
+import { existsSync, mkdtempSync, readFileSync, statSync } from 'node:fs';
+import { tmpdir } from 'node:os';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
-import { DesktopSession, binaryPath, removeFolder, waitFor } from '../../e2e/desktop/support/desktop-session.js';
+import { DesktopSession, binaryPath, removeFolder, startXvfb, waitFor } from '../../e2e/desktop/support/desktop-session.js';
 import { configFor } from '../../e2e/desktop/support/signed-in.js';
 import { STAND_IN_BROWSER, windowUser } from '../../e2e/desktop/support/app-window.js';
 import { inPageOk } from '../../e2e/desktop/support/page-modules.js';
-import { commandName, descendants } from './proc.js';
+import { commandName, cpuMs, descendants } from './proc.js';
 import { pageState } from './page-probes.js';
 
 export const TIMED_LAUNCH = join(dirname(fileURLToPath(import.meta.url)), 'timed-launch.sh');
@@ -112,6 +114,42 @@ export function windowBench(serverUrl, { screen = '1920x1080x24' } = {}) {
         last = now;
         return steady ? true : undefined;
       }, { what: 'the kept copy', interval: 1500, timeout: LOAD_LIMIT_MS });
+    },
+    /**
+     * Starts the window as a person does, with no WebDriver (which keeps the engine's GL in the
+     * host for its screenshots), over the kept copy, on a display of its own; waits until the
+     * host and everything under it have stopped using the processor for three seconds, since
+     * nothing can ask the page. Answers { processes(), hostPid, stop() }.
+     */
+    async launchUnattended() {
+      await self.stop();
+      const xvfb = await startXvfb(screen);
+      const childEnv = { ...process.env, ...env, DISPLAY: xvfb.display, HOME: mkdtempSync(join(tmpdir(), 'evrinpellam-bench-')) };
+      for (const name of ['WAYLAND_DISPLAY', 'GDK_BACKEND', 'EVRINPELLAM_AUTOMATION']) delete childEnv[name];
+      const host = spawn(binaryPath(), [], { env: childEnv, stdio: 'ignore' });
+      const tree = () => [host.pid, ...descendants(host.pid)];
+      const stop = async () => {
+        if (host.exitCode === null && host.signalCode === null) {
+          await new Promise((done) => { host.once('exit', done); host.kill('SIGTERM'); });
+        }
+        xvfb.process.kill('SIGTERM');
+        removeFolder(childEnv.HOME);
+      };
+      try {
+        let last = -1;
+        let still = 0;
+        await waitFor(() => {
+          if (host.exitCode !== null) throw new Error(`The window ended (${host.exitCode})`);
+          const used = tree().reduce((sum, pid) => sum + cpuMs(pid), 0);
+          still = tree().length > 2 && used - last < 30 ? still + 1 : 0;
+          last = used;
+          return still >= 3 ? true : undefined;
+        }, { what: 'the window to settle', interval: 1000, timeout: LOAD_LIMIT_MS });
+      } catch (error) {
+        await stop();
+        throw error;
+      }
+      return { processes: tree, hostPid: () => host.pid, display: xvfb.display, stop };
     },
     async restart() {
       await self.stop();

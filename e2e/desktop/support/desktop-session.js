@@ -48,7 +48,7 @@ function freePort() {
 }
 
 // Starts Xvfb on the first free display number, which it reports on a pipe.
-function startXvfb(screen) {
+export function startXvfb(screen) {
   return new Promise((done, fail) => {
     const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", screen, "-nolisten", "tcp"], {
       stdio: ["ignore", "ignore", "ignore", "pipe"],
