@@ -6,6 +6,10 @@
 #include <thread>
 #include <utility>
 
+#if defined(__GLIBC__)
+#include <malloc.h>
+#endif
+
 namespace host {
 namespace {
 
@@ -50,10 +54,26 @@ void Dispatcher::work(const std::shared_ptr<Shared>& shared) {
     task();
     task = nullptr;  // whatever the call held goes before it counts as finished
     lock.lock();
+    // The last call of a burst trims while it still counts as running, so the count below
+    // still reaches zero only with this worker about to wait again.
+    if (shared->running == 1 && shared->queue.empty()) {
+      lock.unlock();
+      give_back_freed_memory();
+      lock.lock();
+    }
     // Counted down only here, with the worker about to wait again: once in_flight() is zero
     // the next call finds this worker free instead of starting another.
     if (--shared->running == 0) shared->idle.notify_all();
   }
+}
+
+// A poll's large answers are parsed and dropped on whichever workers ran them, and glibc keeps
+// each thread's freed pages for that thread: tens of megabytes stay mapped between polls unless
+// they are handed back once the calls have all finished.
+void Dispatcher::give_back_freed_memory() {
+#if defined(__GLIBC__)
+  malloc_trim(0);
+#endif
 }
 
 void Dispatcher::next_in_lane(const std::shared_ptr<Shared>& shared, const std::string& name) {

@@ -98,6 +98,7 @@ class Dispatcher {
 
   // A worker's life: takes queued calls until none comes within the idle limit.
   static void work(const std::shared_ptr<Shared>& shared);
+  static void give_back_freed_memory();
   // Queues a runtime call and makes sure a worker will take it; false (nothing queued)
   // when no worker exists and none can start. Called with the mutex held.
   static bool enqueue(const std::shared_ptr<Shared>& shared, Task task, std::string* failure);
