@@ -33,7 +33,8 @@ async function ready(side, label) {
 }
 
 const regionsText = (r) => `${r.mutations} mutation records, ${r.added} nodes added, ${r.removed} removed; regions: `
-  + Object.entries(r.regions).sort((a, b) => b[1] - a[1]).slice(0, 6).map(([k, v]) => `${k} ${v}`).join(', ');
+  + Object.entries(r.regions).sort((a, b) => b[1] - a[1]).slice(0, 6).map(([k, v]) => `${k} ${v}`).join(', ')
+  + `; keyed parts replaced: ${r.parts.length} (${r.parts.slice(0, 4).join(', ')}${r.parts.length > 4 ? ', ...' : ''})`;
 
 const server = await startSeededServer({ boards: 1, items: ITEMS, pageDir: PAGE_DIR });
 const desk = windowBench(server.url);

@@ -86,6 +86,8 @@ export async function pageAct(arg) {
   for (const r of observer.takeRecords()) records.push(r);
   observer.disconnect();
   const regions = {};
+  // The keyed parts of the page (a card, a row, a category head) that were written afresh.
+  const parts = new Set();
   let added = 0;
   let removed = 0;
   for (const r of records) {
@@ -93,8 +95,9 @@ export async function pageAct(arg) {
     regions[name] = (regions[name] || 0) + 1;
     added += r.addedNodes.length;
     removed += r.removedNodes.length;
+    for (const node of r.removedNodes) if (node.nodeType === 1 && node.dataset.region) parts.add(node.dataset.region);
   }
-  return { ms, pass, mutations: records.length, added, removed, regions };
+  return { ms, pass, mutations: records.length, added, removed, regions, parts: [...parts] };
 }
 
 /** Turns the timed poll off in the page's own settings store (read again at the next start). */
