@@ -16,8 +16,9 @@
 //   bench/poll-window/run.js [--rounds N] [--boards N] [--items N] [--binary PATH] [--page-dir DIR]
 import { chromiumApp } from '../support/chromium-app.js';
 import { median, option } from '../support/page-at.js';
-import { pageAct, pageAutoRefreshOff } from '../support/page-probes.js';
+import { pageAct } from '../support/page-probes.js';
 import { loadAverage, threadCpuMs } from '../support/proc.js';
+import { readyWithoutTimedPoll } from '../support/ready-side.js';
 import { startSeededServer } from '../support/seeded-server.js';
 import { windowBench, windowBinary } from '../support/window-session.js';
 
@@ -29,15 +30,6 @@ const PAGE_DIR = option('page-dir', null);
 
 const pageCpu = (pids) => pids.reduce((sum, pid) => sum + threadCpuMs(pid), 0);
 
-async function ready(side, label) {
-  await side.start();
-  await side.signIn();
-  await side.run(pageAutoRefreshOff);
-  await side.restart();
-  await side.until((state) => state.boards > 0 && state.live, `the first read in ${label}`);
-  // The first read after the start, then one pass to settle.
-  await side.run(pageAct, { act: 'poll' });
-}
 
 // One measured call: its result with the page's (and the host's) main-thread CPU time over it.
 async function timed(side, pages, host, arg) {
@@ -52,8 +44,8 @@ const desk = windowBench(server.url);
 const chrome = chromiumApp(server.url);
 try {
   console.log(`window binary ${binary}; browser build from ${PAGE_DIR ?? 'app/page'}; load average before: ${loadAverage()}`);
-  await ready(desk, 'the window');
-  await ready(chrome, 'Chromium');
+  await readyWithoutTimedPoll(desk, 'the window');
+  await readyWithoutTimedPoll(chrome, 'Chromium');
   const sides = [
     { label: 'window', side: desk, pages: [desk.webPid()], host: desk.hostPid() },
     { label: 'Chromium --app', side: chrome, pages: chrome.rendererPids(), host: null },

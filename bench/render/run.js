@@ -12,9 +12,10 @@
 import { webSession } from '../../e2e/support/suite-server.js';
 import { chromiumApp } from '../support/chromium-app.js';
 import { median, option } from '../support/page-at.js';
-import { pageAct, pageAutoRefreshOff } from '../support/page-probes.js';
+import { pageAct } from '../support/page-probes.js';
 import { loadAverage } from '../support/proc.js';
 import { send } from '../support/seed.js';
+import { readyWithoutTimedPoll } from '../support/ready-side.js';
 import { startSeededServer } from '../support/seeded-server.js';
 import { windowBench, windowBinary } from '../support/window-session.js';
 
@@ -23,14 +24,6 @@ const ITEMS = Number(option('items', 2000));
 const binary = windowBinary(option('binary', null));
 const PAGE_DIR = option('page-dir', null);
 
-async function ready(side, label) {
-  await side.start();
-  await side.signIn();
-  await side.run(pageAutoRefreshOff);
-  await side.restart();
-  await side.until((state) => state.boards > 0 && state.live, `the first read in ${label}`);
-  await side.run(pageAct, { act: 'poll' });
-}
 
 const regionsText = (r) => `${r.mutations} mutation records, ${r.added} nodes added, ${r.removed} removed; regions: `
   + Object.entries(r.regions).sort((a, b) => b[1] - a[1]).slice(0, 6).map(([k, v]) => `${k} ${v}`).join(', ')
@@ -47,8 +40,8 @@ try {
   const itemsAnswer = await (await ada.fetch(`/api/pellam/items/?boardId=${board.boardId}`)).json();
   const items = Array.isArray(itemsAnswer) ? itemsAnswer : itemsAnswer.items;
 
-  await ready(desk, 'the window');
-  await ready(chrome, 'Chromium');
+  await readyWithoutTimedPoll(desk, 'the window');
+  await readyWithoutTimedPoll(chrome, 'Chromium');
   const sides = [['window', desk], ['Chromium --app', chrome]];
   const figures = {};
   const regions = {};

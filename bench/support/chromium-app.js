@@ -8,27 +8,12 @@ import { tmpdir } from 'node:os';
 import { join } from 'node:path';
 import { chromium } from 'playwright-core';
 import { CHROMIUM } from '../../e2e/browser/support/chromium.js';
-import { removeFolder } from '../../e2e/desktop/support/desktop-session.js';
+import { removeFolder, startXvfb } from '../../e2e/desktop/support/desktop-session.js';
 import { commandLine, descendants } from './proc.js';
 import { pageState } from './page-probes.js';
 import { TIMED_LAUNCH } from './window-session.js';
 
 const LOAD_LIMIT_MS = 600000;
-
-function startXvfb(screen) {
-  return new Promise((done, fail) => {
-    const xvfb = spawn('Xvfb', ['-displayfd', '3', '-screen', '0', screen, '-nolisten', 'tcp'], {
-      stdio: ['ignore', 'ignore', 'ignore', 'pipe'],
-    });
-    let text = '';
-    xvfb.once('error', fail);
-    xvfb.once('exit', (code) => fail(new Error(`Xvfb ended early (${code})`)));
-    xvfb.stdio[3].on('data', (chunk) => {
-      text += chunk;
-      if (text.includes('\n')) done({ process: xvfb, display: `:${text.trim()}` });
-    });
-  });
-}
 
 function ended(child) {
   if (!child || child.exitCode !== null || child.signalCode !== null) return Promise.resolve();

@@ -11,7 +11,7 @@ import { spawn } from "node:child_process";
 import { existsSync, mkdirSync, rmSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { DesktopSession, PAGE_ORIGIN, waitFor, removeFolder } from "./support/desktop-session.js";
+import { DesktopSession, PAGE_ORIGIN, waitFor, removeFolder, startXvfb, stopProcess } from "./support/desktop-session.js";
 import { serverBinary, startSuiteServer } from "../support/suite-server.js";
 import { configFor } from "./support/signed-in.js";
 import { signIn } from "./support/page-modules.js";
@@ -36,29 +36,6 @@ let config;
 let session;
 let display;
 let windowManager;
-
-// A display with a window manager on it, so the window can really be maximised and minimised.
-function startDisplay() {
-  return new Promise((done, fail) => {
-    const xvfb = spawn("Xvfb", ["-displayfd", "3", "-screen", "0", "1600x1000x24", "-nolisten", "tcp"], {
-      stdio: ["ignore", "ignore", "ignore", "pipe"],
-    });
-    let text = "";
-    xvfb.once("error", fail);
-    xvfb.stdio[3].on("data", (chunk) => {
-      text += chunk;
-      if (text.includes("\n")) done({ process: xvfb, name: `:${text.trim()}` });
-    });
-  });
-}
-
-function stop(child) {
-  if (!child || child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
-  return new Promise((done) => {
-    child.once("exit", done);
-    child.kill("SIGTERM");
-  });
-}
 
 const script = (body, args = []) => session.execute(body, args);
 const inWindow = (body) => session.executeAsync(
@@ -148,9 +125,10 @@ before(async () => {
   config = configFor(server.url);
   const env = { XDG_CONFIG_HOME: config.home };
   if (existsSync(OPENBOX)) {
-    display = await startDisplay();
-    windowManager = spawn(OPENBOX, [], { env: { ...process.env, DISPLAY: display.name }, stdio: "ignore" });
-    env.DISPLAY = display.name;
+    // A display with a window manager on it, so the window can really be maximised and minimised.
+    display = await startXvfb("1600x1000x24");
+    windowManager = spawn(OPENBOX, [], { env: { ...process.env, DISPLAY: display.display }, stdio: "ignore" });
+    env.DISPLAY = display.display;
   }
   session = await DesktopSession.start({ env });
   await session.pageShown();
@@ -165,8 +143,8 @@ before(async () => {
 after(async () => {
   const steps = [
     () => session?.close(),
-    () => stop(windowManager),
-    () => stop(display?.process),
+    () => stopProcess(windowManager),
+    () => stopProcess(display?.process),
     () => server?.stop(),
     () => config && removeFolder(config.home),
   ];

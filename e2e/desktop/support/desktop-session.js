@@ -63,7 +63,8 @@ export function startXvfb(screen) {
   });
 }
 
-function stop(child) {
+// Ends a child process with SIGTERM and waits for it; at once when it has already ended.
+export function stopProcess(child) {
   if (!child || child.exitCode !== null || child.signalCode !== null) return Promise.resolve();
   return new Promise((done) => {
     child.once("exit", done);
@@ -175,8 +176,8 @@ export class DesktopSession {
       }
       this.id = null;
     }
-    await stop(this.driver);
-    await stop(this.xvfb);
+    await stopProcess(this.driver);
+    await stopProcess(this.xvfb);
     // The web engine's helper processes can still be writing their shader cache for a moment
     // after the window has gone, so the folder is removed with retries.
     // A folder still being written after the retries is left in the temporary folder rather than
