@@ -9,7 +9,7 @@ import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync
 import { tmpdir } from "node:os";
 import { join, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
-import { DesktopSession, PAGE_ORIGIN, binaryPath, waitFor } from "./support/desktop-session.js";
+import { DesktopSession, PAGE_ORIGIN, binaryPath, removeFolder, waitFor } from "./support/desktop-session.js";
 
 const around = join(dirname(fileURLToPath(import.meta.url)), "support/around-window.sh");
 const PROBE = `${PAGE_ORIGIN}/_testing/native.html`;
@@ -88,7 +88,7 @@ describe("under a window manager, with the settings portal saying dark", () => {
 
   after(async () => {
     await session?.close();
-    if (scratch) rmSync(scratch, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 });
+    if (scratch) removeFolder(scratch);
   });
 
   test("the System theme is dark, and follows a live switch both ways", async () => {
@@ -214,7 +214,7 @@ describe("under a window manager that draws KDE's shadow property, with GTK's se
 
   after(async () => {
     await session?.close();
-    if (scratch) rmSync(scratch, { recursive: true, force: true, maxRetries: 50, retryDelay: 100 });
+    if (scratch) removeFolder(scratch);
   });
 
   test("the System theme is dark", async () => {
