@@ -3,10 +3,10 @@
 // icon dialog, Team, Reports and Settings run none and break no policy.
 import { test, before, after } from "node:test";
 import assert from "node:assert/strict";
-import { existsSync, rmSync } from "node:fs";
+import { existsSync } from "node:fs";
 import { join } from "node:path";
 
-import { DesktopSession } from "./support/desktop-session.js";
+import { DesktopSession, removeFolder } from "./support/desktop-session.js";
 import { configFor } from "./support/signed-in.js";
 import { STAND_IN_BROWSER, windowUser } from "./support/app-window.js";
 import { serverBinary, startSuiteServer, webSession } from "../support/suite-server.js";
@@ -67,7 +67,7 @@ before(async () => {
 after(async () => {
   await session?.close();
   await server?.stop();
-  if (config) rmSync(config.home, { recursive: true, force: true, maxRetries: 50, retryDelay: 200 });
+  if (config) removeFolder(config.home);
 });
 
 test("the window runs none of the vectors and breaks no policy on any page", async () => {
