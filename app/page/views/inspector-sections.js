@@ -4,6 +4,7 @@
 import { escapeHtml, isNote, timeOf } from "../core.js";
 import { formatRoute, boardRoute } from "../data/router.js";
 import { canLink, subtaskBlock } from "../model/rules.js";
+import { progressOf } from "../model/work.js";
 import { eventActor, eventText } from "../model/activity.js";
 import { lineIcon } from "./parts/icon.js";
 import { statusSymbol } from "./parts/status-symbol.js";
@@ -61,15 +62,9 @@ export function renderLinkSection(model) {
   );
 }
 
-function progressOf(child) {
-  const rolled = child.effectiveProgressPercent;
-  if (rolled !== null && rolled !== undefined && rolled !== "") return percentText(rolled);
-  return percentText(child.percentComplete);
-}
-
 function childRow(ctx, boardId, child) {
   const mark = isNote(child) ? lineIcon("file", 20) : statusSymbol(child.status, 22, true);
-  const progress = isNote(child) ? "" : progressOf(child);
+  const progress = isNote(child) ? "" : percentText(progressOf(child));
   return (
     `<li>${taskLink(
       ctx,

@@ -119,6 +119,25 @@ test("subtasks are links to the child with a note icon or a status symbol and pr
   assert.ok(!has(markup, "No subtasks yet"));
 });
 
+test("a subtask's percent is the figure its card shows, the server's roll-up winning even when null", () => {
+  const cases = [
+    // [child's own percent, the server's rolled-up value, what the row shows]
+    [100, null, ""], // cancelled or reopened: the old 100% no longer counts
+    [100, 30, "30%"],
+    [null, 55, "55%"],
+    [35, undefined, "35%"], // an older server sends no roll-up
+    [null, undefined, ""],
+  ];
+  for (const [own, rolled, shown] of cases) {
+    const child = task({ itemId: "k1", parentId: "t1", titleMarkdown: "Child", percentComplete: own });
+    if (rolled !== undefined) child.effectiveProgressPercent = rolled;
+    else delete child.effectiveProgressPercent;
+    const markup = renderInspector(inspectorModel({ children: [child] }), context());
+    const progress = markup.match(/<span class="insp-sub-progress">([^<]*)<\/span>/);
+    assert.equal(progress ? progress[1] : "", shown, `own ${own}, rolled up ${rolled}`);
+  }
+});
+
 test("banners: archived, conflict with what the fields hold now, stale draft", () => {
   const cases = [
     [{ readOnly: true, conflict: { fields: ["Title"], now: [] } },
