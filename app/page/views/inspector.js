@@ -4,12 +4,13 @@
 import { escapeHtml, formatDueDate, isNote, STATUS_KEYS } from "../core.js";
 import { boardRoute, formatRoute, HOME } from "../data/router.js";
 import { creatorOf } from "../model/identity.js";
+import { progressOf } from "../model/work.js";
 import { PRIORITY_CHOICES, PRIORITY_NAMES } from "../model/server.js";
 import { statusInfo } from "../model/status.js";
 import { lineIcon, taskIcon } from "./parts/icon.js";
 import { statusSymbol } from "./parts/status-symbol.js";
 import { avatar, whoLines } from "./parts/attribution.js";
-import { updatedAgo } from "./parts/format.js";
+import { percentText, updatedAgo } from "./parts/format.js";
 import {
   renderActivitySection, renderLinkSection, renderSubtasksSection, taskLink,
 } from "./inspector-sections.js";
@@ -138,18 +139,34 @@ function statusField(model, ctx) {
   );
 }
 
+// Once a task has subtasks the server rolls their progress up and the card shows that figure;
+// the task's own number is still sent as typed, so the person is told which one counts.
+export function rolledUpHint(item, children) {
+  if (!item || item.effectiveProgressPercent === undefined) return "";
+  if (!(children || []).some((child) => child && !isNote(child))) return "";
+  const counted = percentText(progressOf(item));
+  return counted
+    ? `Worked out from the subtasks: ${counted}. The figure above counts only without subtasks.`
+    : "Worked out from the subtasks, and not known while one of them has no progress. " +
+        "The figure above counts only without subtasks.";
+}
+
 function percentField(model) {
   const value = model.values.percentComplete;
   const notSet = value === "" || value === null || value === undefined;
   const disabled = notSet || model.readOnly;
+  const hint = rolledUpHint(model.item, model.children);
   return (
     `<div class="field insp-field"><label class="field-label" for="insp-percent">Percent complete</label>` +
     `<div class="insp-percent-row"><span class="insp-suffix${notSet ? " is-off" : ""}">` +
     `<input id="insp-percent" type="number" min="0" max="100" step="1" inputmode="numeric" ` +
-    `data-field="percentComplete" value="${notSet ? "" : escapeHtml(value)}"${off(disabled)}>` +
+    `data-field="percentComplete" value="${notSet ? "" : escapeHtml(value)}"` +
+    `${hint ? ` aria-describedby="insp-percent-rolled"` : ""}${off(disabled)}>` +
     `<span aria-hidden="true">%</span></span>` +
     `<label class="insp-check"><input id="insp-notset" type="checkbox" data-field="percentNotSet"` +
-    `${notSet ? " checked" : ""}${off(model.readOnly)}> Not set</label></div></div>`
+    `${notSet ? " checked" : ""}${off(model.readOnly)}> Not set</label></div>` +
+    (hint ? `<p class="insp-hint insp-rolled" id="insp-percent-rolled">${escapeHtml(hint)}</p>` : "") +
+    `</div>`
   );
 }
 

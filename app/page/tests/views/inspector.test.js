@@ -215,6 +215,31 @@ test("percent not set disables and empties the input; a set value fills it", () 
   assert.ok(!/id="insp-notset"[^>]* checked/.test(markup));
 });
 
+test("a parent's percent field says when its subtasks decide the figure, and which figure counts", () => {
+  const sub = task({ itemId: "k1", parentId: "t1" });
+  const note = task({ itemId: "n1", parentId: "t1", kind: "note" });
+  const cases = [
+    // [the parent's rolled-up value, its children, the hint's text or null]
+    [0, [sub], "Worked out from the subtasks: 0%. The figure above counts only without subtasks."],
+    [null, [sub], "Worked out from the subtasks, and not known while one of them has no progress. " +
+      "The figure above counts only without subtasks."],
+    [35, [], null], // no subtasks: the typed figure is the one that counts
+    [35, [note], null], // notes carry no progress
+    [undefined, [sub], null], // an older server rolls nothing up
+  ];
+  for (const [rolled, children, hint] of cases) {
+    const item = task({ percentComplete: 35 });
+    if (rolled === undefined) delete item.effectiveProgressPercent;
+    else item.effectiveProgressPercent = rolled;
+    const model = inspectorModel({ item, children, values: { ...inspectorModel().values, percentComplete: 35 } });
+    const markup = renderInspector(model, context());
+    const shown = markup.match(/<p class="insp-hint insp-rolled" id="insp-percent-rolled">([^<]*)<\/p>/);
+    assert.equal(shown ? shown[1] : null, hint, `rolled up ${rolled}, ${children.length} children`);
+    assert.equal(/aria-describedby="insp-percent-rolled"/.test(markup), hint !== null);
+    assert.match(markup, /<input id="insp-percent"[^>]*value="35"/, "the typed figure is still what the field sends");
+  }
+});
+
 test("the due field shows the British date or No due date", () => {
   const dated = inspectorModel({ values: { ...inspectorModel().values, dueAt: "2026-10-28T17:00" } });
   assert.ok(has(renderInspector(dated, context()), `<span data-due-text>28 Oct 2026, 17:00</span>`));
