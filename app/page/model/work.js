@@ -2,7 +2,7 @@
 // hidden, and the counts the group headers show.
 
 import { byWorkState, isFinished, isNote, tasksOnly } from "../core.js";
-import { ATTENTION_KINDS, attentionList } from "./attention.js";
+import { ATTENTION_KINDS, attentionList, recencyMap } from "./attention.js";
 
 function percent(value) {
   if (value === null || value === undefined || value === "") return null;
@@ -122,6 +122,9 @@ export function workModel(categories, items, { now, showCompleted = true } = {})
   return {
     groups,
     attention: attentionList(items, { now }),
+    // From every item, hidden ones included: a parent's "Updated" must not jump back when the
+    // subtask that changed last is hidden with closed work.
+    recency: recencyMap(items),
     total: tasksOnly(items).length,
     hidden: groups.reduce((sum, group) => sum + group.hiddenCount, 0),
   };

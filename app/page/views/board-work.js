@@ -410,7 +410,7 @@ export function renderWork(model = {}, context = {}) {
   const groups = model.groups || [];
   const layout = context.layout === "list" ? "list" : "columns";
   // "Updated" is the latest change to a task or anything beneath it.
-  const ctx = { ...context, recency: recencyMap(treeItems(groups)) };
+  const ctx = { ...context, recency: model.recency || recencyMap(treeItems(groups)) };
   const attention = renderBoardAttention(model.attention, ctx);
   if (groups.length === 0) {
     const add = context.readOnly

@@ -208,6 +208,22 @@ describe("Hide completed", () => {
     assert.ok(!has(draw([cat("c1")], items, { layout: "list" }, { showCompleted: true }), { cls: "lg-hidden" }));
   });
 
+  it("a parent's Updated counts a hidden subtask's latest change, on cards and List rows", () => {
+    const items = [
+      item("p", { updatedAt: ago(8 * 24) }),
+      item("shut", { parentId: "p", status: "done", updatedAt: ago(1) }),
+    ];
+    for (const layout of ["columns", "list"]) {
+      for (const showCompleted of [true, false]) {
+        const html = text(draw([cat("c1")], items, { layout }, { showCompleted }));
+        const where = `${layout}, closed work ${showCompleted ? "shown" : "hidden"}`;
+        // Cards say "Updated 1h ago"; List rows have an Updated column of their own.
+        assert.match(html, /Task p .*?1h ago/, where);
+        assert.doesNotMatch(html, /8 days ago/, where);
+      }
+    }
+  });
+
   it("a finished parent with an open subtask stays, with only that subtask", () => {
     const items = [item("p", { status: "done" }), item("open", { parentId: "p" }), item("shut", { parentId: "p", status: "done" })];
     const html = draw([cat("c1")], items, {}, { showCompleted: false });
