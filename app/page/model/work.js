@@ -119,12 +119,13 @@ export function workModel(categories, items, { now, showCompleted = true } = {})
       : roots.filter((node) => !isNote(node.item)).length;
     return { category, roots, taskCount, hiddenCount, empty: !used.has(id) };
   });
+  // From every item, hidden ones included: a parent's "Updated" must not jump back when the
+  // subtask that changed last is hidden with closed work.
+  const recency = recencyMap(items);
   return {
     groups,
-    attention: attentionList(items, { now }),
-    // From every item, hidden ones included: a parent's "Updated" must not jump back when the
-    // subtask that changed last is hidden with closed work.
-    recency: recencyMap(items),
+    attention: attentionList(items, { now, recency }),
+    recency,
     total: tasksOnly(items).length,
     hidden: groups.reduce((sum, group) => sum + group.hiddenCount, 0),
   };
