@@ -67,6 +67,8 @@ function statePhrase(item) {
   return parts.join(", ");
 }
 
+export const NOTES_EDITED = "the notes were edited";
+
 // What the stale groups hold now, one phrase per group, so that a conflict says what changed
 // and not only that it did.
 export function nowSaying(item, groups) {
@@ -81,7 +83,7 @@ export function nowSaying(item, groups) {
         phrases.push(`title "${textOr(item.titleMarkdown)}"`);
         break;
       case "description":
-        phrases.push("the notes were edited");
+        phrases.push(NOTES_EDITED);
         break;
       case "flag":
         phrases.push(item.flagged ? "flagged" : "not flagged");
@@ -117,10 +119,14 @@ export async function saveDraft({ item, drafts, actions, current = () => item })
   if (result && result.conflict) {
     const now = current();
     if (now && drafts) drafts.rebase(now);
+    const groups = Array.isArray(result.conflict.groups) ? result.conflict.groups : [];
     return {
       state: "conflict",
       fields: result.conflict.fields,
-      now: now ? nowSaying(now, result.conflict.groups) : [],
+      now: now ? nowSaying(now, groups) : [],
+      // The notes are too long for the banner's sentence; the person reads them before
+      // deciding whether to overwrite them.
+      theirNotes: now && groups.includes("description") ? textOr(now.descriptionMarkdown) : null,
     };
   }
 

@@ -3,6 +3,7 @@
 
 import { escapeHtml, formatDueDate, isNote, STATUS_KEYS } from "../core.js";
 import { boardRoute, formatRoute, HOME } from "../data/router.js";
+import { NOTES_EDITED } from "../data/editor.js";
 import { creatorOf } from "../model/identity.js";
 import { progressOf } from "../model/work.js";
 import { PRIORITY_CHOICES, PRIORITY_NAMES } from "../model/server.js";
@@ -47,7 +48,9 @@ export function priorityChoices(ctx, current) {
 
 export function conflictText(conflict) {
   const fields = (conflict && Array.isArray(conflict.fields) ? conflict.fields : []).join(", ");
-  const now = conflict && Array.isArray(conflict.now) ? conflict.now : [];
+  // "It is now the notes were edited" is no English: the lead already says the notes changed,
+  // and what they hold now is offered beneath the banner.
+  const now = (conflict && Array.isArray(conflict.now) ? conflict.now : []).filter((phrase) => phrase !== NOTES_EDITED);
   return {
     lead: `${fields} changed elsewhere.`,
     rest: (now.length ? ` It is now ${now.join("; ")}.` : "") +
@@ -61,7 +64,14 @@ function banners(model) {
   }
   if (model.conflict) {
     const { lead, rest } = conflictText(model.conflict);
-    return `<div class="banner banner-warn" role="alert"><b>${escapeHtml(lead)}</b>${escapeHtml(rest)}</div>`;
+    const theirs = typeof model.conflict.theirNotes === "string"
+      ? `<details class="conflict-theirs"><summary>Show their version</summary>` +
+        (model.conflict.theirNotes
+          ? `<pre class="conflict-notes">${escapeHtml(model.conflict.theirNotes)}</pre>`
+          : `<p class="insp-hint">The notes are empty now.</p>`) +
+        `</details>`
+      : "";
+    return `<div class="banner banner-warn" role="alert"><b>${escapeHtml(lead)}</b>${escapeHtml(rest)}${theirs}</div>`;
   }
   if (model.stale) return `<div class="banner banner-info" role="status">${escapeHtml(STALE_BANNER)}</div>`;
   return "";

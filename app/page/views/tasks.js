@@ -379,7 +379,7 @@ export function createTaskUi({
         toast(TOAST.nothing);
         break;
       case "conflict":
-        conflicts.set(id, { fields: result.fields, now: result.now });
+        conflicts.set(id, { fields: result.fields, now: result.now, theirNotes: result.theirNotes ?? null });
         redrawInspector();
         break;
       default:

@@ -157,9 +157,19 @@ describe("saveDraft", () => {
     const now = task({ dueAt: "2026-11-05T12:00:00Z", fieldVersions: { ...task().fieldVersions, dueDate: 4 } });
     const actions = fakeActions({ conflict: { fields: ["Due date"], groups: ["dueDate"] } });
     const result = await saveDraft({ item: task(), drafts, actions, current: () => now });
-    assert.deepEqual(result, { state: "conflict", fields: ["Due date"], now: ["due 5 Nov 2026, 12:00"] });
+    assert.deepEqual(result, { state: "conflict", fields: ["Due date"], now: ["due 5 Nov 2026, 12:00"], theirNotes: null });
     assert.equal(drafts.value(now, "dueAt"), "2026-11-02T10:00");
     assert.equal(drafts.state(now), "draft", "a second save replaces the other change");
+  });
+
+  test("a conflict over the notes carries the text the other side saved", async () => {
+    const drafts = createDrafts();
+    drafts.keep(task(), "descriptionMarkdown", "mine");
+    const now = task({ descriptionMarkdown: "<b>theirs</b>", fieldVersions: { ...task().fieldVersions, description: 7 } });
+    const actions = fakeActions({ conflict: { fields: ["Notes"], groups: ["description"] } });
+    const result = await saveDraft({ item: task(), drafts, actions, current: () => now });
+    assert.equal(result.theirNotes, "<b>theirs</b>");
+    assert.equal(drafts.value(now, "descriptionMarkdown"), "mine", "the person's text is kept");
   });
 
   test("a conflict on a task that is gone says nothing about now", async () => {
@@ -167,7 +177,7 @@ describe("saveDraft", () => {
     drafts.keep(task(), "titleMarkdown", "x");
     const actions = fakeActions({ conflict: { fields: ["This task"], groups: ["lifecycle"] } });
     const result = await saveDraft({ item: task(), drafts, actions, current: () => null });
-    assert.deepEqual(result, { state: "conflict", fields: ["This task"], now: [] });
+    assert.deepEqual(result, { state: "conflict", fields: ["This task"], now: [], theirNotes: null });
     assert.equal(drafts.value(task(), "titleMarkdown"), "x");
   });
 

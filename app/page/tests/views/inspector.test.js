@@ -149,6 +149,12 @@ test("banners: archived, conflict with what the fields hold now, stale draft", (
       "Priority changed elsewhere. Your edit is still here: save again to replace it, or discard.", "role=\"alert\""],
     [{ stale: true },
       "This task changed after you started editing. Your edits are kept; saving checks each field.", "role=\"status\""],
+    // The notes' phrase never follows "It is now": the lead already says they changed.
+    [{ conflict: { fields: ["Notes"], now: ["the notes were edited"] } },
+      "Notes changed elsewhere. Your edit is still here: save again to replace it, or discard.", "role=\"alert\""],
+    [{ conflict: { fields: ["Title", "Notes"], now: ["title \"Plan\"", "the notes were edited"] } },
+      "Title, Notes changed elsewhere. It is now title \"Plan\". Your edit is still here: save again to replace it, or discard.",
+      "role=\"alert\""],
   ];
   for (const [overrides, sentence, role] of cases) {
     const markup = renderInspector(inspectorModel(overrides), context());
@@ -159,6 +165,16 @@ test("banners: archived, conflict with what the fields hold now, stale draft", (
   const conflict = renderInspector(inspectorModel({ conflict: { fields: ["Title"], now: [] } }), context());
   assert.match(conflict, /<b>Title changed elsewhere\.<\/b>/);
   assert.ok(!has(renderInspector(inspectorModel(), context()), "banner"));
+});
+
+test("a notes conflict offers the other side's text, escaped, behind Show their version", () => {
+  const banner = (conflict) => renderInspector(inspectorModel({ conflict }), context());
+  const theirs = banner({ fields: ["Notes"], now: ["the notes were edited"], theirNotes: NASTY });
+  assert.match(theirs, /<details class="conflict-theirs"><summary>Show their version<\/summary><pre class="conflict-notes">/);
+  assert.ok(has(theirs, "&lt;img src=x onerror=alert(1)&gt;"));
+  assertNoRawMarkup(theirs);
+  assert.ok(has(banner({ fields: ["Notes"], now: [], theirNotes: "" }), "The notes are empty now."));
+  assert.ok(!has(banner({ fields: ["Title"], now: [], theirNotes: null }), "Show their version"));
 });
 
 test("the More menu is hidden from someone who may not manage, and on an archived board", () => {
