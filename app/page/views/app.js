@@ -47,7 +47,8 @@ function createViewState() {
   return {
     query: "",
     archiveOpen: false,
-    attentionAll: false,
+    // Pages whose attention list is expanded: Home's and each board's are separate choices.
+    attentionOpen: new Set(),
     collapsedGroups: new Set(),
     openedByBoard: new Map(),
     team: { selected: null, collapsed: new Set(), query: "" },

@@ -5,6 +5,7 @@ import { HOME, SETTINGS, boardRoute } from "../../data/router.js";
 import { boardById, categoriesOf } from "../../data/store.js";
 import { movedOrder, directionWord } from "./order.js";
 import { exportBoard } from "./exporter.js";
+import { attentionKey } from "./page-view.js";
 
 export function categoryName(state, categoryId) {
   const category = (state.categories || []).find((entry) => entry && String(entry.categoryId) === String(categoryId));
@@ -51,7 +52,8 @@ export function createPageActions(c) {
     },
     "new-board": () => store.set("ui", { dialog: { kind: "new-board", error: "" }, menu: null }),
     "toggle-attention": () => {
-      c.view.attentionAll = !c.view.attentionAll;
+      const key = attentionKey(state().route);
+      if (!c.view.attentionOpen.delete(key)) c.view.attentionOpen.add(key);
       c.draw.page();
     },
     "close-dialog": () => store.set("ui", { dialog: null }),

@@ -150,7 +150,7 @@ function workPage(c, board, items, categories) {
     menu: state.ui.menu,
     collapsed: c.view.collapsedGroups,
     opened: openedFor(c.view, board.boardId, route, categories),
-    attentionAll: c.view.attentionAll,
+    attentionAll: c.view.attentionOpen.has(attentionKey(route)),
   });
 }
 
@@ -228,10 +228,15 @@ export function pageMarkup(c) {
     now: c.now,
     iconSrc: c.iconSrc,
     archiveOpen: c.view.archiveOpen,
-    attentionAll: c.view.attentionAll,
+    attentionAll: c.view.attentionOpen.has(attentionKey(route)),
     mode: c.mode,
     headerSearch: !c.platform.isDesktop,
   });
+}
+
+// Which page an attention list belongs to, so expanding one leaves the others as they were.
+export function attentionKey(route) {
+  return route && route.level === "board" ? `board:${route.boardId}` : "home";
 }
 
 export function headerModel(c) {

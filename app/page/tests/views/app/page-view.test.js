@@ -5,7 +5,7 @@ import { initialState } from "../../../data/store.js";
 import { boardRoute, HOME, SETTINGS } from "../../../data/router.js";
 import { capabilities } from "../../../model/server.js";
 import {
-  archivedBanner, offlineLine, pageKey, pageMarkup, validExportBoard, headerModel, openedFor,
+  archivedBanner, attentionKey, offlineLine, pageKey, pageMarkup, validExportBoard, headerModel, openedFor,
 } from "../../../views/app/page-view.js";
 
 const BOARD = { boardId: "b1", title: "Garden", memberRole: "moderator", lastChangeAt: "2026-12-01T10:00:00Z" };
@@ -14,7 +14,7 @@ function viewState() {
   return {
     query: "",
     archiveOpen: false,
-    attentionAll: false,
+    attentionOpen: new Set(),
     collapsedGroups: new Set(),
     openedByBoard: new Map(),
     team: { selected: null, collapsed: new Set(), query: "" },
@@ -164,5 +164,36 @@ describe("openedFor", () => {
     const view = viewState();
     openedFor(view, "b1", boardRoute("b1"), categories).add("c2");
     assert.deepEqual([...openedFor(view, "b1", boardRoute("b1", { category: "c1" }), categories)], ["c1", "c2"]);
+  });
+});
+
+describe("expanding a page's attention list", () => {
+  const blocked = (n) => ({
+    itemId: `t${n}`, boardId: "b1", kind: "task", parentId: null, categoryId: "c1", titleMarkdown: `Task ${n}`,
+    status: "blocked", statusReason: "", updatedAt: "2026-12-14T10:00:00Z", creator: { account: "ada" },
+  });
+  const data = {
+    ready: true,
+    boards: [BOARD],
+    categories: [{ categoryId: "c1", boardId: "b1", name: "Work" }],
+    itemsByBoard: new Map([["b1", [1, 2, 3, 4, 5, 6].map(blocked)]]),
+    loadedBoards: new Set(["b1"]),
+  };
+  const expanded = (markup) => /data-action="toggle-attention"[^>]*aria-expanded="true"/.test(markup);
+  const drawn = (route, open) => {
+    const c = context(data, { route });
+    for (const key of open) c.view.attentionOpen.add(key);
+    return pageMarkup(c);
+  };
+
+  it("is a choice of that page alone: Home's leaves the boards' strips folded and back", () => {
+    const home = attentionKey(HOME);
+    const board = attentionKey(boardRoute("b1"));
+    assert.notEqual(home, board);
+    assert.equal(attentionKey(boardRoute("b1", { tab: "team" })), board, "a board's tabs share its choice");
+    assert.ok(expanded(drawn(HOME, [home])), "Home expanded");
+    assert.ok(!expanded(drawn(boardRoute("b1"), [home])), "the board stays folded when Home is expanded");
+    assert.ok(expanded(drawn(boardRoute("b1"), [board])), "the board expanded");
+    assert.ok(!expanded(drawn(HOME, [board])), "Home stays folded when a board is expanded");
   });
 });
