@@ -88,16 +88,21 @@ function onChange(c, event) {
   }
 }
 
-async function newBoard(c, form) {
+export async function newBoard(c, form) {
   const data = new c.win.FormData(form);
+  const title = data.get("title") || "";
+  const description = data.get("description") || "";
   try {
-    const answer = await c.actions.createBoard({ title: data.get("title") || "", description: data.get("description") || "" });
+    const answer = await c.actions.createBoard({ title, description });
     c.store.set("ui", { dialog: null });
     const board = answer && (answer.board || answer);
     if (board && board.boardId != null) c.router.push(boardRoute(board.boardId));
     c.toast("Board created");
   } catch (error) {
-    c.store.set("ui", { dialog: { kind: "new-board", error: (error && error.message) || "Something went wrong. Try again." } });
+    // The dialog is drawn again with the failure's sentence; what was typed goes back into it.
+    c.store.set("ui", {
+      dialog: { kind: "new-board", title, description, error: (error && error.message) || "Something went wrong. Try again." },
+    });
   }
 }
 

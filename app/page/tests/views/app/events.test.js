@@ -1,7 +1,8 @@
 import { describe, it } from "node:test";
 import assert from "node:assert/strict";
 
-import { argumentsOf, leftToBrowser } from "../../../views/app/events.js";
+import { argumentsOf, leftToBrowser, newBoard } from "../../../views/app/events.js";
+import { renderNewBoardDialog } from "../../../views/dialogs.js";
 
 describe("argumentsOf", () => {
   it("hands the control's data attributes, without the action, to the handler", () => {
@@ -24,4 +25,38 @@ describe("leftToBrowser", () => {
   for (const [what, element, event, expected] of cases) {
     it(what, () => assert.equal(leftToBrowser(element, event), expected));
   }
+});
+
+describe("New board", () => {
+  // The form as the page reads it, and a page context that records what the dialog becomes.
+  function attempt(createBoard) {
+    const fields = new Map([["title", "Launch <plan>"], ["description", "Q1 & Q2"]]);
+    const sets = [];
+    const c = {
+      win: { FormData: class { get(name) { return fields.get(name) ?? null; } } },
+      actions: { createBoard },
+      store: { set: (topic, change) => sets.push([topic, change]) },
+      router: { push: () => {} },
+      toast: () => {},
+    };
+    return newBoard(c, {}).then(() => sets);
+  }
+
+  it("a failed write keeps the name and description and says why", async () => {
+    const failure = Object.assign(new Error("Nothing was saved. Could not reach the server."), { offline: true });
+    const sets = await attempt(() => Promise.reject(failure));
+    const dialog = sets.at(-1)[1].dialog;
+    assert.deepEqual(dialog, {
+      kind: "new-board", title: "Launch <plan>", description: "Q1 & Q2", error: "Nothing was saved. Could not reach the server.",
+    });
+    const markup = renderNewBoardDialog(dialog);
+    assert.match(markup, /id="dlg-board-name"[^>]*value="Launch &lt;plan&gt;"/);
+    assert.match(markup, /<textarea id="dlg-board-description"[^>]*>Q1 &amp; Q2<\/textarea>/);
+    assert.match(markup, /<p class="form-error" role="alert">Nothing was saved\. Could not reach the server\.<\/p>/);
+  });
+
+  it("a created board closes the dialog", async () => {
+    const sets = await attempt(() => Promise.resolve({ boardId: "b9" }));
+    assert.deepEqual(sets.at(-1), ["ui", { dialog: null }]);
+  });
 });
