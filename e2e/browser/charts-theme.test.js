@@ -98,4 +98,13 @@ describe('chart and avatar colours follow the theme', { timeout: 120000 }, () =>
     await browser.page.evaluate(() => document.activeElement.blur());
     assert.deepEqual(await state(), { guide: '0', radius: '4.5px' });
   });
+
+  it('a table fold reads "Show as table" while closed and "Hide table" while open', async () => {
+    const summary = browser.page.locator('#page .ch-table > summary').first();
+    assert.equal((await summary.innerText()).trim(), 'Show as table');
+    await summary.click();
+    assert.equal((await summary.innerText()).trim(), 'Hide table');
+    await summary.press('Enter');
+    assert.equal((await summary.innerText()).trim(), 'Show as table');
+  });
 });

@@ -119,6 +119,25 @@ describe('the browser build against the local suite server', { timeout: 180000 }
     }
   });
 
+  it("the account site's pages log nothing to the browser's console", async () => {
+    const browser = await openBrowser();
+    browsers.push(browser);
+    const { page } = browser;
+    const logged = [];
+    page.on('console', (message) => { if (message.type() === 'error') logged.push(`${page.url()}: ${message.text()}`); });
+    page.on('pageerror', (error) => logged.push(`${page.url()}: ${error.message}`));
+    page.on('requestfailed', (request) => logged.push(`failed: ${request.url()}`));
+    page.on('response', (response) => { if (response.status() >= 400 && !response.url().includes('/account/authorize/')) logged.push(`${response.status()}: ${response.url()}`); });
+    // The sign-in form, and the consent page's own answer to a request it refuses.
+    for (const path of ['/login/?next=%2Fpellam%2F', '/account/authorize/?client_id=x']) {
+      await page.goto(`${server.url}${path}`);
+      await page.waitForLoadState('load');
+      // A favicon request would follow the load; give the page a frame to make it.
+      await page.evaluate(() => new Promise((resolve) => requestAnimationFrame(() => setTimeout(resolve, 200))));
+    }
+    assert.deepEqual(logged, []);
+  });
+
   it("reads the boards, writes with the CSRF header and keeps a copy that a reload reads before any request", async () => {
     const { page, context } = await signedIn('ada');
     const seen = recordRequests(page);

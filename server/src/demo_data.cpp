@@ -109,13 +109,16 @@ void seed_demo_work(App& app) {
   }
   {
     const auto cat = d.category(BEN);
-    add(d, BEN, cat, {.title = "Collect the tile samples", .creator = BEN, .created = 4, .updated = 4, .due = 2});
+    add(d, BEN, cat, {.title = "Collect the tile samples", .creator = BEN, .created = 4, .updated = 1, .due = 2});
   }
   {
     const auto cat = d.category(CHLOE);
-    add(d, CHLOE, cat, {.title = "Confirm speakers' travel", .status = "paused", .creator = CHLOE, .created = 9, .updated = 5,
+    add(d, CHLOE, cat, {.title = "Confirm speakers' travel", .status = "paused", .creator = CHLOE, .created = 9, .updated = 2,
                         .reason = "Waiting for the budget sign-off"});
   }
+
+  // Times are relative to the moment of seeding, so a fresh demo reads like a team at work:
+  // open work changed in the last few days, with a few things stuck or late on purpose.
 
   // A shared board that Ada moderates, with work in every status.
   const auto web = d.board("Website relaunch", "The new public site, from sketches to launch day.", ADA, 90, "Design");
@@ -126,25 +129,25 @@ void seed_demo_work(App& app) {
   const auto launch = create_category(app, web, "Launch");
   add(d, web, design, {.title = "Moodboard and type choices", .status = "done", .created = 80, .updated = 70, .icon = "palette"});
   add(d, web, design, {.title = "Home page layout", .status = "done", .creator = CHLOE, .created = 75, .updated = 52});
-  const auto nav = add(d, web, design, {.title = "Navigation and search", .status = "inprogress", .creator = CHLOE, .created = 60, .updated = 3, .priority = 3});
+  const auto nav = add(d, web, design, {.title = "Navigation and search", .status = "inprogress", .creator = CHLOE, .created = 60, .updated = 0.5, .priority = 3});
   add(d, web, design, {.title = "Menu for small screens", .status = "done", .creator = CHLOE, .created = 40, .updated = 20, .parent = nav});
-  add(d, web, design, {.title = "Search results page", .status = "inprogress", .creator = CHLOE, .created = 40, .updated = 3, .percent = 60, .parent = nav});
-  add(d, web, design, {.title = "Empty search state", .creator = BEN, .created = 12, .updated = 12, .parent = nav});
-  add(d, web, design, {.title = "Accessibility review", .status = "blocked", .creator = BEN, .created = 30, .updated = 9, .due = -3, .priority = 4,
+  add(d, web, design, {.title = "Search results page", .status = "inprogress", .creator = CHLOE, .created = 40, .updated = 0.3, .percent = 60, .parent = nav});
+  add(d, web, design, {.title = "Empty search state", .creator = BEN, .created = 12, .updated = 2, .parent = nav});
+  add(d, web, design, {.title = "Accessibility review", .status = "blocked", .creator = BEN, .created = 30, .updated = 1.5, .due = -3, .priority = 4,
                        .flagged = true, .reason = "The audit firm has not confirmed a date"});
-  const auto cms = add(d, web, build, {.title = "Content system set-up", .status = "inprogress", .creator = BEN, .created = 55, .updated = 24,
+  const auto cms = add(d, web, build, {.title = "Content system set-up", .status = "inprogress", .creator = BEN, .created = 55, .updated = 2,
                                        .percent = 40, .notes = "Staging is on the small server for now."});
-  add(d, web, build, {.title = "Migrate the news archive", .status = "failed", .creator = BEN, .created = 45, .updated = 15,
+  add(d, web, build, {.title = "Migrate the news archive", .status = "failed", .creator = BEN, .created = 45, .updated = 4,
                       .reason = "The old export drops every image caption", .override_name = "Import bot"});
   add(d, web, build, {.title = "Contact form", .status = "done", .creator = BEN, .created = 50, .updated = 31, .override_name = "Import bot"});
   add(d, web, build, {.title = "Cookie banner", .status = "cancelled", .creator = CHLOE, .created = 44, .updated = 38, .reason = "No tracking, so no banner"});
   add(d, web, build, {.title = "Old blog theme", .status = "abandoned", .created = 70, .updated = 60});
   add(d, web, build, {.title = "Print style sheet", .status = "skipped", .creator = CHLOE, .created = 35, .updated = 29, .priority = 0});
-  add(d, web, build, {.title = "Image sizes and formats", .status = "paused", .created = 28, .updated = 18, .percent = 25, .reason = "Until the CDN contract is signed"});
+  add(d, web, build, {.title = "Image sizes and formats", .status = "paused", .created = 28, .updated = 2.5, .percent = 25, .reason = "Until the CDN contract is signed"});
   add(d, web, build, {.title = "Decisions so far", .created = 50, .updated = 50, .notes = "Static pages, no comments, one language at launch.", .kind = "note", .parent = cms});
-  const auto renew = add(d, web, launch, {.title = "Renew the domain", .created = 14, .updated = 14, .due = 6, .priority = 3});
-  add(d, web, launch, {.title = "Launch announcement", .creator = CHLOE, .created = 10, .updated = 10, .due = 12, .icon = "megaphone"});
-  add(d, web, launch, {.title = "Redirects from old addresses", .status = "inprogress", .creator = BEN, .created = 33, .updated = 21,
+  const auto renew = add(d, web, launch, {.title = "Renew the domain", .created = 14, .updated = 1, .due = 6, .priority = 3});
+  add(d, web, launch, {.title = "Launch announcement", .creator = CHLOE, .created = 10, .updated = 1, .due = 12, .icon = "megaphone"});
+  add(d, web, launch, {.title = "Redirects from old addresses", .status = "inprogress", .creator = BEN, .created = 33, .updated = 1,
                        .due = -2, .percent = 10});
   for (int week = 1; week <= 10; ++week)
     add(d, web, launch, {.title = "Weekly check " + std::to_string(week), .status = "done", .creator = week % 2 ? ADA : BEN,
@@ -167,10 +170,10 @@ void seed_demo_work(App& app) {
   const auto plan = d.category(kitchen);
   const auto works = create_category(app, kitchen, "Works");
   add(d, kitchen, plan, {.title = "Measure the room", .status = "done", .creator = BEN, .created = 58, .updated = 50});
-  add(d, kitchen, plan, {.title = "Choose the worktop", .status = "inprogress", .creator = CHLOE, .created = 40, .updated = 35, .percent = 70});
-  add(d, kitchen, works, {.title = "Electrics", .status = "blocked", .creator = BEN, .created = 30, .updated = 26, .due = -5,
+  add(d, kitchen, plan, {.title = "Choose the worktop", .status = "inprogress", .creator = CHLOE, .created = 40, .updated = 1, .percent = 70});
+  add(d, kitchen, works, {.title = "Electrics", .status = "blocked", .creator = BEN, .created = 30, .updated = 2, .due = -5,
                           .reason = "Electrician booked out until next month"});
-  add(d, kitchen, works, {.title = "Tiling", .creator = ADA, .created = 20, .updated = 20, .due = 20});
+  add(d, kitchen, works, {.title = "Tiling", .creator = ADA, .created = 20, .updated = 2.5, .due = 20});
   history(d, kitchen, 4, 5, 40, 0, 0);
 
   // Chloé's board, where Ada is a member only.
@@ -178,18 +181,17 @@ void seed_demo_work(App& app) {
   d.member(conf, ADA, "member");
   const auto prog = d.category(conf);
   add(d, conf, prog, {.title = "Call for talks", .status = "done", .creator = CHLOE, .created = 38, .updated = 30});
-  add(d, conf, prog, {.title = "Review the talk proposals", .status = "inprogress", .creator = CHLOE, .created = 25, .updated = 4, .due = 3, .percent = 45});
-  add(d, conf, prog, {.title = "Venue contract", .creator = ADA, .created = 15, .updated = 15, .due = 9, .flagged = true});
+  add(d, conf, prog, {.title = "Review the talk proposals", .status = "inprogress", .creator = CHLOE, .created = 25, .updated = 0.8, .due = 3, .percent = 45});
+  add(d, conf, prog, {.title = "Venue contract", .creator = ADA, .created = 15, .updated = 1.2, .due = 9, .flagged = true});
 
   // A board idle for longer than the archiving period: the server archives it on the first read.
   const auto books = d.board("Book club", "", BEN, 70, "Reading list");
   d.member(books, ADA, "member");
   add(d, books, d.category(books), {.title = "Pick the spring novel", .status = "done", .creator = BEN, .created = 60, .updated = 40});
 
-  // A quiet board that will be archived soon, and one archived three weeks ago.
+  // A quiet board that will be archived in two days, and one archived three weeks ago.
   const auto garden = d.board("Garden club", "", ADA, 50, "Season");
-  add(d, garden, d.category(garden), {.title = "Seed swap", .status = "inprogress", .created = 40, .updated = 27});
-  app.db.run("UPDATE boards SET last_change_at = ? WHERE id = ?", d.ago(27), garden);
+  add(d, garden, d.category(garden), {.title = "Seed swap", .status = "inprogress", .created = 40, .updated = 5});
   const auto old = d.board("Old intranet", "Replaced by the new site.", ADA, 300, "Pages");
   d.member(old, BEN, "member");
   add(d, old, d.category(old), {.title = "Staff directory", .status = "done", .created = 290, .updated = 200});

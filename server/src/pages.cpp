@@ -7,16 +7,20 @@ namespace suite {
 
 void send_page(httplib::Response& res, int status, const std::string& title, const std::string& body) {
   res.status = status;
-  // Forms may post here and be redirected to the loopback address of a desktop sign-in.
+  // Forms may post here and be redirected to the loopback address of a desktop sign-in. An
+  // IPv6 literal is no valid source in a policy (browsers log an error and drop it), so [::1]
+  // cannot be listed; the redirect address itself is checked before any redirect is sent.
   res.set_header("Content-Security-Policy",
                  "default-src 'none'; style-src 'unsafe-inline'; img-src 'self' data:; "
-                 "form-action 'self' http://127.0.0.1:* http://localhost:* http://[::1]:*; "
+                 "form-action 'self' http://127.0.0.1:* http://localhost:*; "
                  "frame-ancestors 'none'; base-uri 'none'");
   res.set_header("X-Frame-Options", "DENY");
   res.set_header("Cache-Control", "no-store");
   res.set_content(
       "<!doctype html><html lang=\"en-GB\"><head><meta charset=\"utf-8\">"
-      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\"><title>" +
+      "<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">"
+      // An empty icon of its own, so the browser does not ask for /favicon.ico and log its 404.
+      "<link rel=\"icon\" href=\"data:,\"><title>" +
           html_escape(title) +
           "</title><style>body{font-family:system-ui,sans-serif;background:#f5f7fb;color:#0e1b3d;"
           "display:flex;justify-content:center;margin:0;padding:48px 16px}main{background:#fff;"

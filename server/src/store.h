@@ -18,7 +18,8 @@ constexpr std::size_t DESCRIPTION_MAX_BYTES = 80000;
 constexpr const char* DESCRIPTION_TOO_LONG = "Notes can be at most 80,000 bytes long.";
 constexpr const char* BOARD_DESCRIPTION_TOO_LONG = "A description can be at most 80,000 bytes long.";
 // An active board with no change for this long is archived automatically.
-constexpr std::int64_t IDLE_DAYS = 30;
+// What the Settings switch promises: "Archive boards after 7 days without changes".
+constexpr std::int64_t IDLE_DAYS = 7;
 
 struct Board {
   std::int64_t id = 0;

@@ -92,6 +92,41 @@ TEST_F(Demo, AnIdleBoardIsArchivedAutomatically) {
   EXPECT_FALSE(garden["archivesAt"].is_null());
 }
 
+TEST_F(Demo, IdleBoardsArchiveAfterTheSevenDaysSettingsPromises) {
+  const auto garden = board_titled(ada, "Garden club");
+  ASSERT_TRUE(garden.is_object());
+  const std::int64_t now = suite::now_ms();
+  const auto in_days = [&](const json& at) {
+    return static_cast<double>(suite::parse_iso_time(at.get<std::string>()).value_or(0) - now) / suite::DAY;
+  };
+  // Its last change was five days ago: two days are left of the seven.
+  EXPECT_NEAR(in_days(garden["archivesAt"]), 2.0, 0.1);
+  const auto web = board_titled(ada, "Website relaunch");
+  EXPECT_NEAR(in_days(web["archivesAt"]), 7.0 - 0.3, 0.1) << "a board changed hours ago has nearly a week";
+}
+
+TEST_F(Demo, AFreshDemoReadsLikeATeamAtWork) {
+  // Only the board left idle on purpose is archived on the first read, and open work was
+  // mostly changed in the last three days (after which a task counts as stale).
+  const std::int64_t now = suite::now_ms();
+  int open = 0, stale = 0;
+  std::set<std::string> archived_automatically;
+  for (const auto& b : ada.get("boards/?includeArchived=1").body) {
+    if (b["archiveSource"] == "auto") archived_automatically.insert(b["title"].get<std::string>());
+    if (!b["archivedAt"].is_null()) continue;
+    for (const auto& it : ada.items(b["boardId"])) {
+      const std::string status = it["kind"] == "task" ? it["status"].get<std::string>() : "";
+      if (status != "todo" && status != "inprogress" && status != "paused") continue;
+      ++open;
+      const auto updated = suite::parse_iso_time(it["updatedAt"].get<std::string>()).value_or(0);
+      if (now - updated >= 3 * suite::DAY) ++stale;
+    }
+  }
+  EXPECT_EQ(archived_automatically, (std::set<std::string>{"Book club"}));
+  ASSERT_GT(open, 10);
+  EXPECT_LE(stale * 5, open) << stale << " of " << open << " open tasks are stale";
+}
+
 TEST_F(Demo, PeopleIncludeThoseWhoLeftButStillHaveWork) {
   Api ben_web = Api::web(server, "ben");
   const auto kitchen = board_titled(ben_web, "Kitchen renovation");

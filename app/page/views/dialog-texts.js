@@ -17,13 +17,14 @@ function isSubtask(item) {
   return item.parentId !== null && item.parentId !== undefined && item.parentId !== "";
 }
 
+// Titles are quoted with the curly marks every other dialog and toast uses.
 export function moveText(item, items) {
-  return `Moves "${item.titleMarkdown ?? ""}"${subtaskWords(items, item)}.` +
+  return `Moves \u201c${item.titleMarkdown ?? ""}\u201d${subtaskWords(items, item)}.` +
     (isSubtask(item) ? " It becomes a top-level task there." : "");
 }
 
 export function deleteText(item, items) {
-  return `"${item.titleMarkdown ?? ""}" will be removed from this board${subtaskWords(items, item)}.` +
+  return `\u201c${item.titleMarkdown ?? ""}\u201d will be removed from this board${subtaskWords(items, item)}.` +
     (linkedBelow(items, item.itemId) ? " Linked EvrinList items stay in EvrinList." : "");
 }
 
@@ -35,6 +36,12 @@ function counts(dialog) {
 
 export function isFilled(dialog) {
   return counts(dialog).filled;
+}
+
+// One piece of work goes somewhere; several go somewhere.
+export function whereItGoes(dialog) {
+  const { tasks, notes } = counts(dialog);
+  return tasks + notes === 1 ? "Choose where it goes" : "Choose where they go";
 }
 
 // "3 tasks and 1 note", "2 notes": what the category holds.

@@ -4,7 +4,7 @@
 import { BOARD_TITLE_MAX, escapeHtml } from "../core.js";
 import { lineIcon, taskIcon } from "./parts/icon.js";
 import { renderIconPicker } from "./icon-picker.js";
-import { contentsText, deleteCategoryLabel, isFilled } from "./dialog-texts.js";
+import { contentsText, deleteCategoryLabel, isFilled, whereItGoes } from "./dialog-texts.js";
 
 export { deleteCategoryLabel };
 
@@ -204,7 +204,7 @@ export function renderDeleteCategoryDialog(dialog) {
   if (filled) {
     body =
       `<p class="dlg-text">${escapeHtml(`\u201c${dialog.name ?? ""}\u201d has ${contentsText(dialog)}. ` +
-        "Choose where they go; the category is then deleted.")}</p>` +
+        `${whereItGoes(dialog)}; the category is then deleted.`)}</p>` +
       `<div class="field"><label class="field-label" for="dlg-move-to">Move to</label>` +
       `<select id="dlg-move-to" name="moveTo" data-dlg="moveTo" autofocus>` +
       others.map((category) => option(category.categoryId, category.name, same(category.categoryId, dialog.moveTo))).join("") +

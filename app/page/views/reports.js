@@ -69,7 +69,10 @@ function tiles(model) {
 
 function tableFold(head, rows) {
   return (
-    `<details class="ch-table"><summary>Show as table</summary>` +
+    // The summary says what a press does: the style sheet shows one label or the other as the
+    // fold opens and closes, so the open state needs no redraw.
+    `<details class="ch-table"><summary><span class="ch-when-closed">Show as table</span>` +
+    `<span class="ch-when-open">Hide table</span></summary>` +
     `<table><thead><tr>${head.map((cell) => `<th scope="col">${cell}</th>`).join("")}</tr></thead>` +
     `<tbody>${rows.join("")}</tbody></table></details>`
   );

@@ -38,10 +38,10 @@ test("move and delete texts count subtasks at any depth and add the linked sente
   ];
   const title = "Write the plan";
   const cases = [
-    ["a", `Moves "${title}" with its 4 subtasks.`, `"${title}" will be removed from this board with its 4 subtasks. Linked EvrinList items stay in EvrinList.`],
-    ["d", `Moves "Only child" with its 1 subtask. It becomes a top-level task there.`, `"Only child" will be removed from this board with its 1 subtask.`],
-    ["c", `Moves "${title}". It becomes a top-level task there.`, `"${title}" will be removed from this board. Linked EvrinList items stay in EvrinList.`],
-    ["f", `Moves "${title}".`, `"${title}" will be removed from this board.`],
+    ["a", `Moves “${title}” with its 4 subtasks.`, `“${title}” will be removed from this board with its 4 subtasks. Linked EvrinList items stay in EvrinList.`],
+    ["d", `Moves “Only child” with its 1 subtask. It becomes a top-level task there.`, `“Only child” will be removed from this board with its 1 subtask.`],
+    ["c", `Moves “${title}”. It becomes a top-level task there.`, `“${title}” will be removed from this board. Linked EvrinList items stay in EvrinList.`],
+    ["f", `Moves “${title}”.`, `“${title}” will be removed from this board.`],
   ];
   for (const [id, move, remove] of cases) {
     const item = items.find((entry) => entry.itemId === id);
@@ -71,7 +71,9 @@ test("delete-category wording for tasks, notes, both and empty", () => {
     const markup = renderDialog(dialog, ctx());
     const text = textOf(markup);
     if (contents) {
-      assert.ok(text.includes(`\u201cDesign\u201d has ${contents}. Choose where they go; the category is then deleted.`), text);
+      // One piece of work "goes"; more "go".
+      const where = taskCount + noteCount === 1 ? "Choose where it goes" : "Choose where they go";
+      assert.ok(text.includes(`\u201cDesign\u201d has ${contents}. ${where}; the category is then deleted.`), text);
       assert.ok(markup.includes(`id="dlg-move-to"`));
     } else {
       assert.ok(text.includes("Delete \u201cDesign\u201d? This cannot be undone."), text);
@@ -143,8 +145,8 @@ test("every kind renders its frame, heading and submit; unknown kinds render not
     [{ kind: "new-board" }, "dlg-new-board", "New board", "Create board", "btn-primary"],
     [addDialog(), "dlg-add-task", "Add task", "Add task", "btn-primary"],
     [{ kind: "link-evrin", itemId: "t1", candidates: [{ todoId: 1, title: "A" }], todoId: 1 }, "dlg-link", "Link EvrinList item", "Link item", "btn-primary"],
-    [{ kind: "move", itemId: "t1", currentBoardId: "b1", boards: [{ boardId: "b1", title: "Launch" }, { boardId: "b2", title: "Ops" }], boardId: "b2", categories: [{ categoryId: "c9", name: "Inbox" }], categoryId: "c9", copy: "Moves \"x\"." }, "dlg-move", "Move to another board", "Move task", "btn-primary"],
-    [{ kind: "delete", itemId: "t1", copy: "\"x\" will be removed from this board." }, "dlg-delete", "Delete task", "Delete task", "btn-danger-solid"],
+    [{ kind: "move", itemId: "t1", currentBoardId: "b1", boards: [{ boardId: "b1", title: "Launch" }, { boardId: "b2", title: "Ops" }], boardId: "b2", categories: [{ categoryId: "c9", name: "Inbox" }], categoryId: "c9", copy: "Moves “x”." }, "dlg-move", "Move to another board", "Move task", "btn-primary"],
+    [{ kind: "delete", itemId: "t1", copy: "“x” will be removed from this board." }, "dlg-delete", "Delete task", "Delete task", "btn-danger-solid"],
     [{ kind: "new-category", boardId: "b1" }, "dlg-new-category", "New category", "Add category", "btn-primary"],
     [{ kind: "rename-category", boardId: "b1", categoryId: "c1", name: "Design" }, "dlg-rename-category", "Rename category", "Save name", "btn-primary"],
     [{ kind: "delete-category", name: "Design", taskCount: 0, noteCount: 0, others: [], moveTo: "" }, "dlg-delete-category", "Delete category", "Delete category", "btn-danger-solid"],

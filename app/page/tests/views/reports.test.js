@@ -65,7 +65,7 @@ test("the period select offers the four periods and keeps the chosen one", () =>
 test("progress over time: chart, gap note and its table", () => {
   const progress = sectionText(render(), "rp-progress");
   assert.match(progress, /No data was recorded for some stretches of this period; the line stops there\./);
-  assert.match(progress, /Show as table Date Progress Done Thu 1 Oct 10% 0 of 4 Mon 5 Oct 25% 1 of 4 Tue 20 Oct 50%$/);
+  assert.match(progress, /Show as table Hide table Date Progress Done Thu 1 Oct 10% 0 of 4 Mon 5 Oct 25% 1 of 4 Tue 20 Oct 50%$/);
   const empty = sectionText(render({}, modelOf({ ...report, samples: [] })), "rp-progress");
   assert.match(empty, /No data was recorded for part of this period/);
   assert.match(empty, /No data recorded in this period$/);
@@ -77,7 +77,7 @@ test("progress over time: chart, gap note and its table", () => {
 test("done per week: bars and a table row for every week", () => {
   const weekly = sectionText(render(), "rp-weekly");
   assert.equal(weekly,
-    "Done per week Show as table Week Completed Week of Mon 5 Oct 0 Week of Mon 12 Oct 2 Week of Mon 19 Oct 0 Week of Mon 26 Oct 0");
+    "Done per week Show as table Hide table Week Completed Week of Mon 5 Oct 0 Week of Mon 12 Oct 2 Week of Mon 19 Oct 0 Week of Mon 26 Oct 0");
 });
 
 test("the breakdown lists every status, with shares to two decimals and no fill at zero", () => {

@@ -244,7 +244,7 @@ test("moving a task to another board drops the subtree's drafts and returns to t
   assert.deepEqual(dialog.boards.map((board) => board.boardId), ["b1", "b2"], "archived boards are not offered");
   assert.equal(dialog.boardId, "b2");
   assert.equal(dialog.categoryId, "c9");
-  assert.equal(dialog.copy, "Moves \"Write the plan\" with its 1 subtask.");
+  assert.equal(dialog.copy, "Moves “Write the plan” with its 1 subtask.");
   await ui.submitDialog(form("dlg-move"));
   assert.deepEqual(calls.find(([name]) => name === "moveItem").slice(2), [{ boardId: "b2", categoryId: "c9" }]);
   assert.equal(drafts.get("t1"), null);
