@@ -11,6 +11,8 @@ import { startGalleryServer, watchPage } from './support/gallery.js';
 import { workModel } from '../../app/page/model/work.js';
 import { renderWork } from '../../app/page/views/board-work.js';
 import { renderHeader } from '../../app/page/views/frame.js';
+import { renderInspectorPage } from '../../app/page/views/inspector.js';
+import { context as inspectorContext, inspectorModel, task as inspectorTask } from '../../app/page/tests/views/fixtures-tasks.js';
 
 const NOW = '2026-12-15T12:00:00Z';
 const CONTEXT = {
@@ -131,5 +133,29 @@ describe('work and menu layout', { timeout: 120000 }, () => {
     assert.ok(seen.width <= 520, `the menu is ${seen.width}px wide`);
     assert.ok(seen.right <= 1440 && seen.pct <= seen.right, 'the menu and its percentages stay in the window');
     assert.ok(seen.clipped, 'the title is cut with an ellipsis');
+  });
+
+  it("the docked task page's Save bar sits on the bottom edge with nothing showing beneath it", async () => {
+    const item = inspectorTask({ descriptionMarkdown: 'A long note.\n'.repeat(80) });
+    const model = inspectorModel({ item, dirty: true });
+    const markup = renderInspectorPage(model, inspectorContext({ mode: 'docked' }));
+    await browser.page.setViewportSize({ width: 430, height: 932 });
+    const seen = await browser.page.evaluate((markup) => {
+      const app = document.getElementById('app');
+      app.setAttribute('data-mode', 'docked');
+      document.getElementById('hdr').innerHTML = '';
+      document.getElementById('page').innerHTML = markup;
+      const notes = document.getElementById('insp-notes');
+      notes.rows = 60;
+      const foot = document.querySelector('.insp-foot');
+      const scroller = [document.getElementById('page'), document.scrollingElement]
+        .find((node) => node.scrollHeight > node.clientHeight + 1);
+      scroller.scrollTop = 200;
+      const bottom = scroller === document.scrollingElement ? innerHeight : scroller.getBoundingClientRect().bottom;
+      const result = { gap: Math.round(bottom - foot.getBoundingClientRect().bottom) };
+      app.setAttribute('data-mode', 'wide');
+      return result;
+    }, markup);
+    assert.equal(seen.gap, 0, `the Save bar stops ${seen.gap}px above the bottom`);
   });
 });
