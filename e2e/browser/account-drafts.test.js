@@ -48,6 +48,11 @@ describe('unsaved notes and the account that typed them', { timeout: 300000 }, (
 
   const leaveBy = {
     async menu() {
+      // The open task covers the header's account button: the person closes it first, which
+      // keeps the draft.
+      await page.locator('#inspector [data-action="close-task"]').first().click();
+      await page.locator('#inspector').waitFor({ state: 'detached' });
+      assert.equal((await draftKeys()).length, 1);
       await page.getByRole('button', { name: 'Account menu' }).click();
       await page.getByRole('menuitem', { name: 'Sign out' }).click();
       await page.getByRole('link', { name: 'Sign in with EvrinOffice' }).waitFor({ timeout: STEP_MS });
