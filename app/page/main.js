@@ -9,7 +9,7 @@ import { createRouter, boardRoute } from "./data/router.js";
 import { createTransport, archivedGuard } from "./data/transport.js";
 import { createSync } from "./data/sync.js";
 import { createDataCache } from "./data/cache.js";
-import { reconcileAccount, reconcileAndReload } from "./data/account.js";
+import { reconcileAccount, reconcileAndReload, withAccountDrafts } from "./data/account.js";
 import { createFeatures } from "./data/features.js";
 import { createItemActions } from "./data/items.js";
 import { createDrafts } from "./data/drafts.js";
@@ -117,9 +117,13 @@ export async function boot(win = window, overrides = {}) {
     knownOffline: () => Boolean(store.state.offline),
   });
 
-  // 6. Features and the kept copy.
+  // 6. Features, the kept copy, and the drafts that are dropped with it.
   const features = createFeatures(store);
-  const cache = createDataCache({ backend: has("cacheBackend") ? overrides.cacheBackend : platform.cacheBackend });
+  const drafts = createDrafts(platform.sessionStorage);
+  const cache = withAccountDrafts(
+    createDataCache({ backend: has("cacheBackend") ? overrides.cacheBackend : platform.cacheBackend }),
+    drafts,
+  );
 
   const session = { current: null };
   const webSession = !desktop && (!overrides.transport || Boolean(overrides.readSession));
@@ -266,8 +270,7 @@ export async function boot(win = window, overrides = {}) {
     if (state.ready && !state.offline && !state.fromCache) identify().catch(() => {});
   });
 
-  // 11. Drafts and the side loaders.
-  const drafts = createDrafts(platform.sessionStorage);
+  // 11. The side loaders (the drafts were made with the kept copy).
   const redrawData = () => store.emit("data");
   const people = createPeopleLoader({ transport, features, onChange: redrawData });
   const reports = createReportLoader({ transport, features, onChange: redrawData });

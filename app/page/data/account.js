@@ -21,3 +21,22 @@ export async function reconcileAndReload(context, id) {
   if (dropped) await context.sync.load();
   return dropped;
 }
+
+// Unsaved drafts belong to the account that typed them, as the kept copy does. Every way the
+// page lets go of an account, on both platforms, drops the copy through `clear` (a sign-out,
+// or a signed-out answer) or `forget` (another account), so the drafts go there too: first,
+// and so before anything of the next account is drawn.
+export function withAccountDrafts(cache, drafts) {
+  if (!drafts) return cache;
+  return {
+    ...cache,
+    clear() {
+      drafts.clearAll();
+      return cache.clear();
+    },
+    forget() {
+      drafts.clearAll();
+      return cache.forget();
+    },
+  };
+}

@@ -121,6 +121,38 @@ export function createDrafts(storage = null) {
     store(itemId, null);
   }
 
+  // Every key of the storage, when it can tell them (the platform's wrappers can); drafts
+  // stored by an earlier load of the page sit there unread until their task is opened.
+  function storedKeys() {
+    if (!storage || typeof storage.keys !== "function") return [];
+    try {
+      const keys = storage.keys();
+      return Array.isArray(keys) ? keys.map(String) : [];
+    } catch {
+      return [];
+    }
+  }
+
+  // A sign-out or another account: drafts belong to the account that typed them, so none
+  // may be offered to whoever signs in next.
+  function clearAll() {
+    const ids = new Set(memory.keys());
+    for (const key of storedKeys()) {
+      if (key.startsWith(DRAFT_KEY_PREFIX)) ids.add(key.slice(DRAFT_KEY_PREFIX.length));
+    }
+    for (const id of ids) {
+      // Noted as read and empty, so that a storage which refused the removal (the browser's
+      // wrapper says nothing of it) never hands the draft back: memory wins once read.
+      memory.set(id, null);
+      if (!storage) continue;
+      try {
+        storage.removeItem(keyOf(id));
+      } catch {
+        // Refused: the note above covers this page.
+      }
+    }
+  }
+
   function state(item) {
     const draft = load(item.itemId);
     if (!draft || Object.keys(draft.fields).length === 0) return "none";
@@ -145,5 +177,5 @@ export function createDrafts(storage = null) {
     store(item.itemId, draft);
   }
 
-  return { get, keep, settle, clear, state, value, rebase };
+  return { get, keep, settle, clear, clearAll, state, value, rebase };
 }

@@ -14,6 +14,17 @@ export const MAX_CHARS = 1500000;
 export const NARROW_QUERY = "(max-width: 640px)";
 export const WORKER_SCRIPT = "sw.js";
 
+// The keys of a Web Storage object, which has no list of them, only an index.
+export function storageKeys(storage) {
+  if (!storage) return [];
+  const keys = [];
+  for (let index = 0; index < storage.length; index += 1) {
+    const key = storage.key(index);
+    if (key !== null) keys.push(key);
+  }
+  return keys;
+}
+
 // Blocked or private-mode storage reads as empty and ignores writes. The
 // storage is looked up at each call, since merely reaching it may throw.
 export function safeStorage(lookup) {
@@ -47,6 +58,14 @@ export function safeStorage(lookup) {
         if (storage) storage.removeItem(key);
       } catch {
         // Refused: nothing to do.
+      }
+    },
+    // What is stored, so that everything under one prefix can be removed.
+    keys() {
+      try {
+        return storageKeys(reach());
+      } catch {
+        return [];
       }
     },
   };

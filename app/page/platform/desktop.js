@@ -2,7 +2,7 @@
 // copy go through the host's commands, there is no address bar, and docking
 // turns the window into a narrow panel at the right edge of the screen.
 
-import { readSession, signOutForm } from "./browser.js";
+import { readSession, signOutForm, storageKeys } from "./browser.js";
 import { pageEvents } from "./page-events.js";
 
 export { readSession, signOutForm };
@@ -110,6 +110,7 @@ function passThroughSession(win) {
     getItem: (key) => session.getItem(key),
     setItem: (key, value) => session.setItem(key, value),
     removeItem: (key) => session.removeItem(key),
+    keys: () => storageKeys(session),
   };
 }
 

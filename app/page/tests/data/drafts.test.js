@@ -2,6 +2,7 @@ import { test, describe } from "node:test";
 import assert from "node:assert/strict";
 
 import { createDrafts, GROUP_FIELDS, groupOfField } from "../../data/drafts.js";
+import { platformSessionStorages, webStorage } from "../support/web-storage.js";
 
 // Session storage as the browser gives it, with switches for a storage that refuses.
 function fakeStorage(initial = {}) {
@@ -178,5 +179,52 @@ describe("settle", () => {
     drafts.clear("i1");
     assert.equal(drafts.state(task()), "none");
     assert.equal(storage.entries.size, 0);
+  });
+});
+
+describe("clearAll: a sign-out or another account", () => {
+  const DRAFT = JSON.stringify({ versions: { description: 1 }, fields: { descriptionMarkdown: "left by the last account" } });
+
+  for (const [platform, wrap] of [["browser", 0], ["desktop", 1]]) {
+    test(`${platform}: every draft goes, those this page never read too; other keys stay`, () => {
+      // i2 was typed before a reload and its task has not been opened since.
+      const storage = webStorage({ "evrinpellam.draft.i2": DRAFT, "evrinpellam.cache": "{}", "other.draft.i3": "x" });
+      const session = platformSessionStorages(storage)[wrap][1];
+      const drafts = createDrafts(session);
+      drafts.keep(task(), "descriptionMarkdown", "typed now");
+      assert.equal(drafts.get("i9"), null, "a task read and found without a draft");
+      drafts.clearAll();
+      assert.deepEqual([...storage.entries.keys()].sort(), ["evrinpellam.cache", "other.draft.i3"]);
+      for (const id of ["i1", "i2", "i9"]) assert.equal(drafts.get(id), null, id);
+      assert.equal(drafts.state(task()), "none");
+      // What the next account's page would read.
+      assert.equal(createDrafts(session).get("i2"), null);
+      // Drafts begun afterwards are kept as before.
+      drafts.keep(task(), "titleMarkdown", "next");
+      assert.equal(createDrafts(session).value(task(), "titleMarkdown"), "next");
+    });
+  }
+
+  for (const [platform, wrap] of [["browser", 0], ["desktop", 1]]) {
+    test(`${platform}: a storage that will not remove a draft does not hand it back to this page`, () => {
+      const storage = webStorage({ "evrinpellam.draft.i1": DRAFT });
+      const drafts = createDrafts(platformSessionStorages(storage)[wrap][1]);
+      storage.refuseWrites = true;
+      drafts.clearAll();
+      assert.equal(drafts.get("i1"), null);
+      assert.equal(drafts.state(task()), "none");
+    });
+  }
+
+  test("a storage that cannot list its keys still loses the drafts this page knows; no storage at all works too", () => {
+    const storage = fakeStorage({ "evrinpellam.draft.i1": DRAFT });
+    const drafts = createDrafts(storage);
+    assert.equal(drafts.state(task()), "draft");
+    drafts.clearAll();
+    assert.equal(storage.entries.size, 0);
+    const inMemory = createDrafts();
+    inMemory.keep(task(), "titleMarkdown", "x");
+    inMemory.clearAll();
+    assert.equal(inMemory.get("i1"), null);
   });
 });

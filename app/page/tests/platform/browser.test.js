@@ -44,6 +44,7 @@ describe("safe storage", () => {
       assert.equal(storage.getItem("k"), null);
       storage.setItem("k", "v");
       storage.removeItem("k");
+      assert.deepEqual(storage.keys(), []);
     }
   });
 
