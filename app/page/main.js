@@ -9,7 +9,7 @@ import { createRouter, boardRoute } from "./data/router.js";
 import { createTransport, archivedGuard } from "./data/transport.js";
 import { createSync } from "./data/sync.js";
 import { createDataCache } from "./data/cache.js";
-import { reconcileAccount, reconcileAndReload, withAccountDrafts } from "./data/account.js";
+import { reconcileAccount, withAccountDrafts } from "./data/account.js";
 import { createFeatures } from "./data/features.js";
 import { createItemActions } from "./data/items.js";
 import { createDrafts } from "./data/drafts.js";
@@ -165,14 +165,10 @@ export async function boot(win = window, overrides = {}) {
   if (desktop && dockedQuery(win)) await platform.setMode("docked");
 
   // 10. Account checks, sign-in and sign-out.
-  // On the desktop the host binds the copy to the token; the account is still named first,
-  // so that a kept copy always says whose it is.
-  let named = Promise.resolve();
   verify = async () => {
-    if (desktop) {
-      await named;
-      return Boolean(idText(store.state.account));
-    }
+    // The host binds the kept copy to the token, so a read may always be kept there; the copy
+    // is named after its account once the account site answers (identify, below).
+    if (desktop) return true;
     const answer = await readSession(transport, SESSION_WAIT_MS);
     if (!answer) return false;
     if (answer.signedIn === false) {
@@ -301,15 +297,7 @@ export async function boot(win = window, overrides = {}) {
   if (desktop) installShell(win, { say: (text) => store.set("toast", { text, at: Date.now() }) });
 
   // 14. Whether a device token is stored.
-  if (desktop) {
-    let signedIn = false;
-    try {
-      signedIn = Boolean(await platform.desktop.invoke("account_signed_in", {}));
-    } catch {
-      signedIn = false;
-    }
-    store.state.needsSignIn = !signedIn;
-  }
+  if (typeof platform.hasSignIn === "function") store.state.needsSignIn = !(await platform.hasSignIn());
 
   // 15, 16. The kept copy, shown at once where the sign-in is local.
   const kept = await cache.load();
@@ -317,23 +305,10 @@ export async function boot(win = window, overrides = {}) {
   if (!webSession && keptReady && !store.state.needsSignIn) sync.restore(kept.entry);
   app.drawAll();
 
-  // 17. The network.
-  if (desktop) {
-    const Account = win.Account;
-    if (Account && typeof Account.whoAmI === "function") {
-      named = Promise.resolve()
-        .then(() => Account.whoAmI())
-        .then(async (name) => {
-          const answer = await readSession(transport);
-          const account = answer && answer.account ? answer.account : {};
-          store.set("data", {
-            account: { ...account, name: name || account.name || "", signedIn: Boolean(name) },
-          });
-          // The first read waits for the name, not for a second read of another account.
-          reconcileAndReload({ cache, sync }, sessionIdOf(answer)).catch(() => {});
-        })
-        .catch(() => {});
-    }
+  // 17. The network; on the desktop the account is named when the account site answers,
+  // and nothing waits for it.
+  if (typeof platform.nameAccount === "function") {
+    platform.nameAccount({ store, transport, cache, sync });
   } else if (webSession) {
     const answer = await readSession(transport, SESSION_WAIT_MS);
     session.current = answer;

@@ -4,6 +4,8 @@
 
 import { readSession, signOutForm, storageKeys } from "./browser.js";
 import { pageEvents } from "./page-events.js";
+import { reconcileAndReload } from "../data/account.js";
+import { accountIdOf } from "../data/api.js";
 
 export { readSession, signOutForm };
 
@@ -114,6 +116,35 @@ function passThroughSession(win) {
   };
 }
 
+// Whether the host holds a device token; a host that cannot say is taken as signed out.
+export async function hasSignIn(invoke) {
+  try {
+    return Boolean(await invoke("account_signed_in", {}));
+  } catch {
+    return false;
+  }
+}
+
+// Names the signed-in account once the account site answers, which may take long or never
+// happen offline. Nothing waits for it: the host binds the kept copy to the token, so reads are
+// kept and drawn meanwhile. Another account's kept data is dropped and read again.
+export function nameAccount(win, { store, transport, cache, sync }) {
+  const Account = win.Account;
+  if (!Account || typeof Account.whoAmI !== "function") return Promise.resolve();
+  return Promise.resolve()
+    .then(() => Account.whoAmI())
+    .then(async (name) => {
+      const answer = await readSession(transport);
+      const account = answer && answer.account ? answer.account : {};
+      store.set("data", {
+        account: { ...account, name: name || account.name || "", signedIn: Boolean(name) },
+      });
+      const id = answer && answer.account ? accountIdOf(answer.account) : null;
+      await reconcileAndReload({ cache, sync }, id === null ? "" : String(id));
+    })
+    .catch(() => {});
+}
+
 export function createDesktopPlatform(win = globalThis) {
   const bridge = win.__DESKTOP__;
   const invoke = (name, args = {}) => Promise.resolve().then(() => bridge.core.invoke(name, args));
@@ -134,5 +165,7 @@ export function createDesktopPlatform(win = globalThis) {
     cacheBackend: desktopCacheBackend(invoke),
     matchNarrow: () => null,
     docking: createDocking(bridge),
+    hasSignIn: () => hasSignIn(invoke),
+    nameAccount: (parts) => nameAccount(win, parts),
   };
 }

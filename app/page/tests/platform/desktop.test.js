@@ -1,7 +1,9 @@
 import { test, describe } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
-import { createDocking, createDesktopPlatform, desktopCacheBackend } from "../../platform/desktop.js";
+import {
+  createDocking, createDesktopPlatform, desktopCacheBackend, hasSignIn, nameAccount,
+} from "../../platform/desktop.js";
 import { createDataCache } from "../../data/cache.js";
 
 const FRAME = 2; // physical pixels the frame adds on each side
@@ -307,5 +309,55 @@ describe("desktop platform", () => {
     const { win } = desktopWindow();
     delete win.sessionStorage;
     assert.equal(createDesktopPlatform(win).sessionStorage, null);
+  });
+});
+
+describe("the desktop's account at start-up", () => {
+  test("a stored token is asked of the host; a host that cannot say means signed out", async () => {
+    const cases = [
+      [() => Promise.resolve(true), true],
+      [() => Promise.resolve(false), false],
+      [() => Promise.reject(new Error("no host")), false],
+    ];
+    for (const [invoke, expected] of cases) assert.equal(await hasSignIn(invoke), expected);
+  });
+
+  // The parts nameAccount touches: a store that records data events, a transport answering the
+  // session read, and a kept copy of `keptId` whose drop is recorded.
+  function parts({ sessionId, keptId }) {
+    const log = [];
+    const store = { state: { account: null }, set: (topic, change) => { log.push(["set", topic]); Object.assign(store.state, change); } };
+    const transport = { request: async () => ({ signedIn: true, account: { accountId: sessionId, name: "From session" } }) };
+    const cache = { accountId: () => keptId, forget: async () => log.push(["forget"]) };
+    const sync = { reset: () => log.push(["reset"]), load: async () => log.push(["load"]) };
+    return { log, store, transport, cache, sync };
+  }
+
+  test("names the account when the account site answers, and drops another account's copy", async () => {
+    const rows = [
+      // [whoAmI's name, the session's account, the kept copy's account, name shown, dropped]
+      ["Ada Lovelace", "1", "1", "Ada Lovelace", false],
+      ["Ada Lovelace", "2", "1", "Ada Lovelace", true],
+      [null, "1", "", "From session", false],
+    ];
+    for (const [name, sessionId, keptId, shown, dropped] of rows) {
+      const p = parts({ sessionId, keptId });
+      const win = { Account: { whoAmI: async () => name } };
+      await nameAccount(win, p);
+      assert.equal(p.store.state.account.name, shown);
+      assert.equal(p.store.state.account.signedIn, Boolean(name));
+      assert.equal(p.log.some(([what]) => what === "forget"), dropped, `${sessionId} over ${keptId}`);
+      assert.equal(p.log.some(([what]) => what === "load"), dropped, "dropped data is read again");
+    }
+  });
+
+  test("an account site that never answers holds nothing up and changes nothing", async () => {
+    const p = parts({ sessionId: "1", keptId: "1" });
+    const win = { Account: { whoAmI: () => new Promise(() => {}) } };
+    const naming = nameAccount(win, p);
+    const settled = await Promise.race([naming.then(() => "named"), Promise.resolve("waiting")]);
+    assert.equal(settled, "waiting");
+    assert.deepEqual(p.log, []);
+    assert.equal(await nameAccount({}, p), undefined, "no account helper: nothing to do");
   });
 });
