@@ -110,41 +110,6 @@ describe('the browser build by keyboard alone', { timeout: 300000 }, () => {
     assert.deepEqual(await browser.trouble(), []);
   });
 
-  it("moves a category with Alt and the arrows from a List group's fold button, keeping the focus there", async () => {
-    const boardId = await page.evaluate(() => document.querySelector('[data-action="open-board"]')?.getAttribute('data-board'))
-      ?? decodeURIComponent(new URL(page.url()).pathname.split('/')[3]);
-    await page.goto(new URL(`/pellam/b/${encodeURIComponent(boardId)}?layout=list`, page.url()).href);
-    await page.locator('.lg-toggle').first().waitFor();
-    const order = async () => {
-      const answer = await ada.fetch('/api/pellam/categories/');
-      const body = await answer.json();
-      const list = Array.isArray(body) ? body : body.categories;
-      return list.filter((entry) => String(entry.boardId) === String(boardId))
-        .sort((a, b) => (a.position ?? 0) - (b.position ?? 0)).map((entry) => String(entry.categoryId));
-    };
-    const before = await order();
-    assert.ok(before.length >= 2, 'the board has categories to move');
-    const moved = before[0];
-    await page.locator(`.lg-toggle[data-category="${moved}"]`).focus();
-    for (const [key, place] of [['ArrowDown', 1], ['ArrowDown', 2], ['ArrowUp', 1]]) {
-      if (place >= before.length) continue;
-      await page.keyboard.press(`Alt+${key}`);
-      await page.waitForFunction(({ id, place }) =>
-        [...document.querySelectorAll('.lg-toggle')].map((node) => node.getAttribute('data-category')).indexOf(id) === place,
-      { id: moved, place });
-      const focus = await focused();
-      assert.equal(focus.action, 'toggle-group', `after Alt+${key} the fold button keeps the focus`);
-    }
-    // The last move's request may still be out: wait for the server's order to settle on it.
-    let kept = -1;
-    for (let tries = 0; tries < 50 && kept !== 1; tries += 1) {
-      kept = (await order()).indexOf(moved);
-      if (kept !== 1) await page.waitForTimeout(100);
-    }
-    assert.equal(kept, 1, 'the server keeps the new order');
-    assert.deepEqual(await browser.trouble(), []);
-  });
-
   it('moves through a menu with the arrows, Home and End and returns to its button on Escape', async () => {
     await page.locator('[data-menu="board"]').focus();
     await page.keyboard.press('ArrowDown');
@@ -317,6 +282,51 @@ describe('the browser build by keyboard alone', { timeout: 300000 }, () => {
     assert.equal(state.value, '');
     assert.equal(state.expanded, 'false');
     assert.ok(state.focus);
+    assert.deepEqual(await browser.trouble(), []);
+  });
+
+  it("moves a category with Alt and the arrows from a List group's fold button, keeping the focus there", async () => {
+    // From wherever the last test left the page: a board, then its List layout, by keyboard.
+    await page.keyboard.press('Escape');
+    await page.keyboard.press('Escape');
+    const home = page.locator('.brand[data-action="go-home"], [data-action="go-home"]').first();
+    await home.focus();
+    await page.keyboard.press('Enter');
+    const row = page.locator('[data-action="open-board"]', { hasText: 'Website relaunch' }).first();
+    await row.focus();
+    await page.keyboard.press('Enter');
+    await page.locator('h1.board-name', { hasText: 'Website relaunch' }).waitFor();
+    const boardId = decodeURIComponent(new URL(page.url()).pathname.split('/')[3]);
+    await page.locator('[data-action="layout"][data-layout="list"]').focus();
+    await page.keyboard.press('Enter');
+    await page.locator('.lg-toggle').first().waitFor();
+    const order = async () => {
+      const answer = await ada.fetch('/api/pellam/categories/');
+      const body = await answer.json();
+      const list = Array.isArray(body) ? body : body.categories;
+      return list.filter((entry) => String(entry.boardId) === String(boardId))
+        .sort((a, b) => (a.position ?? 0) - (b.position ?? 0)).map((entry) => String(entry.categoryId));
+    };
+    const before = await order();
+    assert.ok(before.length >= 2, 'the board has categories to move');
+    const moved = before[0];
+    await page.locator(`.lg-toggle[data-category="${moved}"]`).focus();
+    for (const [key, place] of [['ArrowDown', 1], ['ArrowDown', 2], ['ArrowUp', 1]]) {
+      if (place >= before.length) continue;
+      await page.keyboard.press(`Alt+${key}`);
+      await page.waitForFunction(({ id, place }) =>
+        [...document.querySelectorAll('.lg-toggle')].map((node) => node.getAttribute('data-category')).indexOf(id) === place,
+      { id: moved, place });
+      const focus = await focused();
+      assert.equal(focus.action, 'toggle-group', `after Alt+${key} the fold button keeps the focus`);
+    }
+    // The last move's request may still be out: wait for the server's order to settle on it.
+    let kept = -1;
+    for (let tries = 0; tries < 50 && kept !== 1; tries += 1) {
+      kept = (await order()).indexOf(moved);
+      if (kept !== 1) await page.waitForTimeout(100);
+    }
+    assert.equal(kept, 1, 'the server keeps the new order');
     assert.deepEqual(await browser.trouble(), []);
   });
 });

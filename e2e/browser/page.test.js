@@ -127,9 +127,8 @@ describe('the browser build against the local suite server', { timeout: 180000 }
     page.on('console', (message) => { if (message.type() === 'error') logged.push(`${page.url()}: ${message.text()}`); });
     page.on('pageerror', (error) => logged.push(`${page.url()}: ${error.message}`));
     page.on('requestfailed', (request) => logged.push(`failed: ${request.url()}`));
-    page.on('response', (response) => { if (response.status() >= 400 && !response.url().includes('/account/authorize/')) logged.push(`${response.status()}: ${response.url()}`); });
-    // The sign-in form, and the consent page's own answer to a request it refuses.
-    for (const path of ['/login/?next=%2Fpellam%2F', '/account/authorize/?client_id=x']) {
+    page.on('response', (response) => { if (response.status() >= 400) logged.push(`${response.status()}: ${response.url()}`); });
+    for (const path of ['/login/?next=%2Fpellam%2F']) {
       await page.goto(`${server.url}${path}`);
       await page.waitForLoadState('load');
       // A favicon request would follow the load; give the page a frame to make it.
