@@ -1,7 +1,8 @@
 // The bridge's reading of a call from the page: whatever the page sends, deep or huge, the
 // host answers with a call or a refusal and never recurses past the depth limit. Input:
 //   byte 0: which nesting to repeat, and whether to wrap the text in a set_setting call;
-//   bytes 1-2: how many times (times two, so up to 131,070 levels from a short input);
+//   byte 1: how many times, byte 2: shifted left by byte 2 mod 16 when that is 10 or less
+//   (so up to 261,120 levels from a short input, while most inputs stay shallow and quick);
 //   the rest: what lies innermost.
 // A call is judged against the JSON library's own event reader, which keeps its depth on the
 // heap and so measures even text that would end a recursive reader.
@@ -60,7 +61,8 @@ std::string build(const uint8_t* data, size_t size) {
   if (size < 3) return std::string(reinterpret_cast<const char*>(data), size);
   const Nesting& nesting = kNestings[data[0] % std::size(kNestings)];
   const bool wrapped = data[0] & 0x80;
-  const std::size_t levels = ((std::size_t{data[1]} << 8) | data[2]) * 2;
+  const unsigned shift = data[2] % 16;
+  const std::size_t levels = std::size_t{data[1]} << (shift <= 10 ? shift : 0);
   const std::string_view inside(reinterpret_cast<const char*>(data + 3), size - 3);
   std::string text;
   text.reserve(levels * (nesting.open.size() + nesting.close.size()) + inside.size() + 64);

@@ -213,6 +213,8 @@ std::optional<std::string> update_at(const fs::path& path,
 
 std::optional<std::string> set_at(const fs::path& path, std::string_view key,
                                   const json& value, std::size_t max_bytes) {
+  // Refused before it is copied into the settings: copying recurses once per level too.
+  if (!nests_within(value, kSettingsFileDepth - 1)) return std::string(kSettingsTooLarge);
   return update_at(
       path,
       [&](json& settings) {

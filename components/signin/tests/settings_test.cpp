@@ -158,6 +158,8 @@ TEST(UpdateAt, RefusesAFileTooLargeOrTooDeepToReadBack) {
   const std::string too_large = "The settings file would grow too large or too deeply nested. Nothing was changed.";
   EXPECT_EQ(signin::set_at(file, "ui.big", std::string(signin::kSettingsFileBytes, 'x')), too_large);
   EXPECT_EQ(signin::set_at(file, "ui.deep", nested_arrays(signin::kSettingsFileDepth)), too_large);
+  // Refused before it is copied: a copy recurses once per level.
+  EXPECT_EQ(signin::set_at(file, "ui.deep", nested_arrays(100'000)), too_large);
   EXPECT_EQ(signin::set_at(file, "ui.small", "x", 10), too_large);
   EXPECT_EQ(read_bytes(file), stored);
   EXPECT_EQ(count_part_files(folder.path()), 0);
