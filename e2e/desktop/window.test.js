@@ -66,6 +66,32 @@ test("refused calls reject with a plain text", async () => {
   }
 });
 
+test("a call nested past the bridge's limit is refused and the window goes on answering", async () => {
+  // Posted as text, the way the injected bridge posts: the page's JSON writer has a depth
+  // limit of its own, and a script in the page need not go through it.
+  const reply = await session.executeAsync(
+    `const done = arguments[arguments.length - 1];
+     const deep = "[".repeat(100000) + "]".repeat(100000);
+     window.webkit.messageHandlers.evrinpellam
+       .postMessage('{"name":"set_setting","args":{"key":"ui.deep","value":' + deep + "}}")
+       .then((text) => JSON.parse(text))
+       // A result with an "error" member would be taken for the driver's own failure.
+       .then(({ ok, error }) => done({ ok, refusal: error }), (error) => done({ failed: String(error) }));`,
+  );
+  assert.deepEqual(reply, { ok: false, refusal: "The call is nested too deeply to be read." });
+  // Within what a call may carry, but far deeper than any preference: refused, nothing kept.
+  const deepValue = `JSON.parse("[".repeat(40) + "]".repeat(40))`;
+  assert.deepEqual(await settle(`__DESKTOP__.core.invoke("set_setting", { key: "ui.deep", value: ${deepValue} })`), {
+    settled: "rejected",
+    type: "string",
+    reason: "That setting is nested too deeply to keep. Nothing was changed.",
+  });
+  assert.deepEqual(await settle(`__DESKTOP__.core.invoke("get_setting", { key: "ui.deep" })`), {
+    settled: "resolved",
+    value: null,
+  });
+});
+
 test("window queries answer in physical pixels", async () => {
   const outcome = await settle(
     `Promise.all([__DESKTOP__.window.innerSize(), __DESKTOP__.window.scaleFactor(),

@@ -1,5 +1,7 @@
 #include <arpa/inet.h>
 #include <gtest/gtest.h>
+
+#include <cstdlib>
 #include <netinet/in.h>
 #include <sys/socket.h>
 #include <unistd.h>
@@ -113,9 +115,19 @@ TEST_F(SignInCommands, AwaitWithoutBeginAndAfterCancelIsRefused) {
 }
 
 TEST_F(SignInCommands, OpenInBrowserRefusesAnInsecureAddress) {
-  host::Outcome opened = call("open_in_browser", {{"url", "http://localhost:3000"}});
-  EXPECT_FALSE(opened.ok());
-  EXPECT_EQ(opened.refusal(), "Only a secure web address can be opened");
+  // No opener can be found, so an address wrongly let through fails differently, and no
+  // browser starts on this machine.
+  const std::string old_path = std::getenv("PATH") ? std::getenv("PATH") : "";
+  ::setenv("PATH", "/nonexistent", 1);
+  for (const char* url : {"http://localhost:3000",
+                          // The host is what follows the user information.
+                          "http://127.0.0.1:@evil.example/", "http://127.0.0.1:4000@evil.example/",
+                          "http://127.0.0.1:x@evil.example:4000/"}) {
+    host::Outcome opened = call("open_in_browser", {{"url", url}});
+    EXPECT_FALSE(opened.ok()) << url;
+    EXPECT_EQ(opened.refusal(), "Only a secure web address can be opened") << url;
+  }
+  ::setenv("PATH", old_path.c_str(), 1);
 }
 
 }  // namespace

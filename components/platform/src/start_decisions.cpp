@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <mutex>
 
 #include "components/text/src/text_bytes.h"
 
@@ -20,6 +21,11 @@ std::string valid_or_empty(const std::optional<std::string>& value) {
 }
 
 std::uint32_t less(std::uint32_t a, std::uint32_t b) { return a > b ? a - b : 0; }
+
+// The person's own GDK_BACKEND, kept when the host replaces it: nullopt when the host has
+// left it alone; an empty inner value when the person had none.
+std::mutex person_backend_mutex;
+std::optional<std::optional<std::string>> person_backend;
 
 struct Axis {
   std::uint32_t inner, outer, work, min;
@@ -69,8 +75,26 @@ std::optional<std::string> backend_to_force(const EnvLookup& lookup) {
 
 void prefer_server_side_decorations() {
   if (auto backend = backend_to_force(process_env)) {
+    std::lock_guard lock(person_backend_mutex);
+    if (!person_backend) person_backend = process_env("GDK_BACKEND");
     g_setenv("GDK_BACKEND", backend->c_str(), TRUE);
   }
+}
+
+std::vector<std::string> person_environment() {
+  gchar** environment = g_get_environ();
+  {
+    std::lock_guard lock(person_backend_mutex);
+    if (person_backend) {
+      environment = *person_backend
+                        ? g_environ_setenv(environment, "GDK_BACKEND", (*person_backend)->c_str(), TRUE)
+                        : g_environ_unsetenv(environment, "GDK_BACKEND");
+    }
+  }
+  std::vector<std::string> entries;
+  for (gchar** entry = environment; *entry; ++entry) entries.emplace_back(*entry);
+  g_strfreev(environment);
+  return entries;
 }
 
 bool native_wayland(const EnvLookup& lookup) {

@@ -6,6 +6,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace platform {
 
@@ -25,8 +26,14 @@ bool keeps_wayland(std::string_view desktop);
 std::optional<std::string> backend_to_force(const EnvLookup& lookup);
 
 // Applies backend_to_force to the process environment. Must run before anything touches the
-// toolkit: it picks its backend once, when it starts.
+// toolkit: it picks its backend once, when it starts. What the person had is remembered for
+// person_environment().
 void prefer_server_side_decorations();
+
+// The process environment as the person gave it, for the programs the host starts on their
+// behalf (the browser): a backend chosen above for this window alone is taken out again,
+// since a browser sent to XWayland by it would lose the person's own choice.
+std::vector<std::string> person_environment();
 
 // True when the window will run as a native Wayland client.
 bool native_wayland(const EnvLookup& lookup);

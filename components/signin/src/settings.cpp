@@ -7,12 +7,14 @@
 
 #include <array>
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
 #include <exception>
 #include <mutex>
 #include <system_error>
 
 #include "components/signin/src/atomic_write.h"
+#include "components/text/src/json_depth.h"
 
 namespace signin {
 
@@ -35,8 +37,9 @@ std::optional<fs::path> user_config_home() {
 }
 
 // `failed`: the file could not be opened or read (perhaps only for the moment);
-// `unusable`: it was read but does not hold a JSON object.
-enum class ReadState { missing, object, failed, unusable };
+// `unusable`: it was read but does not hold a JSON object (or nests too deeply to use);
+// `oversized`: too large to read on every call, so it was not read.
+enum class ReadState { missing, object, failed, unusable, oversized };
 
 struct ReadResult {
   ReadState state;
@@ -51,6 +54,11 @@ ReadResult read_file(const fs::path& path) {
     if (errno == ENOENT) return {ReadState::missing, json::object(), 0, {}};
     return {ReadState::failed, json::object(), errno, {}};
   }
+  struct stat info {};
+  if (::fstat(fd, &info) == 0 && static_cast<std::uintmax_t>(info.st_size) > kSettingsFileBytes) {
+    ::close(fd);
+    return {ReadState::oversized, json::object(), 0, {}};
+  }
   std::string bytes;
   char buffer[8192];
   for (;;) {
@@ -63,8 +71,15 @@ ReadResult read_file(const fs::path& path) {
     }
     if (n == 0) break;
     bytes.append(buffer, static_cast<std::size_t>(n));
+    if (bytes.size() > kSettingsFileBytes) {  // grown since it was measured
+      ::close(fd);
+      return {ReadState::oversized, json::object(), 0, {}};
+    }
   }
   ::close(fd);
+  if (!text::json_nesting_within(bytes, kSettingsFileDepth)) {
+    return {ReadState::unusable, json::object(), 0, std::move(bytes)};
+  }
   // The parser refuses strings that are not UTF-8, so such a file is unusable too.
   json parsed = json::parse(bytes, nullptr, /*allow_exceptions=*/false);
   if (parsed.is_discarded() || !parsed.is_object()) {
@@ -81,7 +96,44 @@ std::optional<std::string> keep_unusable_aside(const fs::path& path, const std::
   return write_file_atomically(aside, bytes);
 }
 
+// Too large to copy in passing: moved aside whole instead.
+std::optional<std::string> move_oversized_aside(const fs::path& path) {
+  fs::path aside = path;
+  aside += ".unreadable";
+  std::error_code error;
+  fs::rename(path, aside, error);
+  if (error) return error.message();
+  // It may hold the sign-in; a failure to narrow it is ignored, as for the settings file.
+  fs::permissions(aside, fs::perms::owner_read | fs::perms::owner_write, error);
+  return std::nullopt;
+}
+
+// One member per line at the top, where a person looks for the keys they may edit; every
+// value compact, since indenting each level repeats the indentation of all levels above it
+// and a value nested n deep would take n squared bytes.
+std::string serialise(const json& settings) {
+  if (settings.empty()) return "{}";
+  std::string out = "{";
+  for (auto member = settings.begin(); member != settings.end(); ++member) {
+    out += member == settings.begin() ? "\n  " : ",\n  ";
+    out += json(member.key()).dump();
+    out += ": ";
+    out += member.value().dump();
+  }
+  out += "\n}";
+  return out;
+}
+
 }  // namespace
+
+bool nests_within(const json& value, std::size_t limit) {
+  if (!value.is_structured()) return true;
+  if (limit == 0) return false;
+  for (const json& member : value) {
+    if (!nests_within(member, limit - 1)) return false;
+  }
+  return true;
+}
 
 std::optional<fs::path> config_dir(std::string* error) {
   std::optional<fs::path> base = user_config_home();
@@ -119,7 +171,8 @@ json get(std::string_view key) {
 }
 
 std::optional<std::string> update_at(const fs::path& path,
-                                     const std::function<void(json&)>& change) {
+                                     const std::function<void(json&)>& change,
+                                     std::size_t max_bytes) {
   // One lock for every write of the process, so each read-change-write cycle is whole.
   // A std::mutex is never left poisoned: the guard releases it on every way out.
   static std::mutex writing;
@@ -135,39 +188,50 @@ std::optional<std::string> update_at(const fs::path& path,
     return "The settings file could not be read, so nothing was changed: " +
            std::generic_category().message(current.error);
   }
-  if (current.state == ReadState::unusable) {
-    if (auto error = keep_unusable_aside(path, current.bytes)) {
-      return "The settings file could not be kept aside, so nothing was changed: " + *error;
-    }
-  }
 
   std::string bytes;
   try {
     change(current.value);
+    // Writing out recurses once per level, so the depth is measured first.
+    if (!nests_within(current.value, kSettingsFileDepth)) {
+      return std::string(kSettingsTooLarge);
+    }
     // The default object keeps its members in byte order at every depth.
-    bytes = current.value.dump(2);
+    bytes = serialise(current.value);
   } catch (const std::exception& failure) {
     return std::string(failure.what());
+  }
+  if (bytes.size() > max_bytes) return std::string(kSettingsTooLarge);
+
+  if (current.state == ReadState::unusable || current.state == ReadState::oversized) {
+    auto error = current.state == ReadState::unusable ? keep_unusable_aside(path, current.bytes)
+                                                      : move_oversized_aside(path);
+    if (error) return "The settings file could not be kept aside, so nothing was changed: " + *error;
   }
   return write_file_atomically(path, bytes);
 }
 
 std::optional<std::string> set_at(const fs::path& path, std::string_view key,
-                                  const json& value) {
-  return update_at(path, [&](json& settings) {
-    if (value.is_null()) {
-      settings.erase(std::string(key));
-    } else {
-      settings[std::string(key)] = value;
-    }
-  });
+                                  const json& value, std::size_t max_bytes) {
+  // Refused before it is copied into the settings: copying recurses once per level too.
+  if (!nests_within(value, kSettingsFileDepth - 1)) return std::string(kSettingsTooLarge);
+  return update_at(
+      path,
+      [&](json& settings) {
+        if (value.is_null()) {
+          settings.erase(std::string(key));
+        } else {
+          settings[std::string(key)] = value;
+        }
+      },
+      max_bytes);
 }
 
-std::optional<std::string> set(std::string_view key, const json& value) {
+std::optional<std::string> set(std::string_view key, const json& value, std::size_t max_bytes) {
   std::string error;
   std::optional<fs::path> path = settings_path(&error);
   if (!path) return error;
-  return set_at(*path, key, value);
+  return set_at(*path, key, value, max_bytes);
 }
 
 std::optional<std::string> forget_at(const fs::path& path) {

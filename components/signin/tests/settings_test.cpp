@@ -114,7 +114,7 @@ TEST(ReadAt, AnythingThatIsNotAnObjectReadsAsEmpty) {
   EXPECT_EQ(signin::read_at(folder.path()), json::object());  // a folder, not a file
 }
 
-TEST(UpdateAt, WritesPrettyByteOrderedMembersWithoutATrailingNewline) {
+TEST(UpdateAt, WritesOneByteOrderedMemberPerLineWithoutATrailingNewline) {
   TempFolder folder;
   const fs::path file = folder.path() / "settings.json";
   ASSERT_FALSE(signin::set_at(file, "ui.theme", "dark"));
@@ -124,20 +124,71 @@ TEST(UpdateAt, WritesPrettyByteOrderedMembersWithoutATrailingNewline) {
   EXPECT_EQ(read_bytes(file),
             "{\n"
             "  \"Zeta\": 1,\n"
-            "  \"accountState\": {\n"
-            "    \"name\": \"N\",\n"
-            "    \"username\": \"u\"\n"
-            "  },\n"
-            "  \"titlebar\": {\n"
-            "    \"B\": 2,\n"
-            "    \"a\": {\n"
-            "      \"x\": 2,\n"
-            "      \"y\": 1\n"
-            "    },\n"
-            "    \"z\": 1\n"
-            "  },\n"
+            "  \"accountState\": {\"name\":\"N\",\"username\":\"u\"},\n"
+            "  \"titlebar\": {\"B\":2,\"a\":{\"x\":2,\"y\":1},\"z\":1},\n"
             "  \"ui.theme\": \"dark\"\n"
             "}");
+}
+
+json nested_arrays(std::size_t levels) {
+  json value = 0;
+  for (std::size_t i = 0; i < levels; ++i) {
+    json outer = json::array();
+    outer.push_back(std::move(value));
+    value = std::move(outer);
+  }
+  return value;
+}
+
+TEST(UpdateAt, NestingNeverMultipliesTheFileSize) {
+  TempFolder folder;
+  const fs::path file = folder.path() / "settings.json";
+  // Indented, each level would repeat the indentation of all those above it: about 7 KB.
+  constexpr std::size_t kLevels = signin::kSettingsFileDepth - 1;
+  ASSERT_FALSE(signin::set_at(file, "ui.deep", nested_arrays(kLevels)));
+  EXPECT_LT(fs::file_size(file), 2 * kLevels + 32);
+  EXPECT_EQ(signin::read_at(file), (json{{"ui.deep", nested_arrays(kLevels)}}));
+}
+
+TEST(UpdateAt, RefusesAFileTooLargeOrTooDeepToReadBack) {
+  TempFolder folder;
+  const fs::path file = folder.path() / "settings.json";
+  const std::string stored = "{\"ui.theme\": \"dark\"}";
+  write_bytes(file, stored);
+  const std::string too_large = "The settings file would grow too large or too deeply nested. Nothing was changed.";
+  EXPECT_EQ(signin::set_at(file, "ui.big", std::string(signin::kSettingsFileBytes, 'x')), too_large);
+  EXPECT_EQ(signin::set_at(file, "ui.deep", nested_arrays(signin::kSettingsFileDepth)), too_large);
+  // Refused before it is copied: a copy recurses once per level.
+  EXPECT_EQ(signin::set_at(file, "ui.deep", nested_arrays(100'000)), too_large);
+  EXPECT_EQ(signin::set_at(file, "ui.small", "x", 10), too_large);
+  EXPECT_EQ(read_bytes(file), stored);
+  EXPECT_EQ(count_part_files(folder.path()), 0);
+}
+
+TEST(ReadAt, AFileTooLargeOrTooDeepReadsAsEmptyAndIsMovedAsideByTheNextWrite) {
+  TempFolder folder;
+  const fs::path file = folder.path() / "settings.json";
+  const fs::path aside = folder.path() / "settings.json.unreadable";
+  const std::string token = "{\"accountToken\": \"t\", \"ui.big\": \"";
+  const std::string oversized = token + std::string(signin::kSettingsFileBytes, 'x') + "\"}";
+  // A value nested far deeper than anything the program writes: copying it once would end
+  // the process.
+  const std::string deep = token + "\", \"ui.deep\": " + std::string(100'000, '[') +
+                           std::string(100'000, ']') + "}";
+  for (const std::string& bytes : {oversized, deep}) {
+    write_bytes(file, bytes);
+    EXPECT_EQ(signin::read_at(file), json::object()) << bytes.size();
+    ASSERT_FALSE(signin::set_at(file, "ui.theme", "dark"));
+    EXPECT_EQ(read_bytes(file), "{\n  \"ui.theme\": \"dark\"\n}");
+    EXPECT_EQ(read_bytes(aside), bytes);
+    EXPECT_EQ(mode_of(aside), 0600u);
+    fs::remove(aside);
+  }
+  // A file just within the limit is read as usual.
+  const std::string largest = "{\"k\":\"" + std::string(signin::kSettingsFileBytes - 8, 'x') + "\"}";
+  ASSERT_EQ(largest.size(), signin::kSettingsFileBytes);
+  write_bytes(file, largest);
+  EXPECT_EQ(signin::read_at(file).size(), 1u);
 }
 
 TEST(UpdateAt, EveryWriteLeavesMode0600AndNoTemporaryFile) {
@@ -281,6 +332,52 @@ TEST(WindowSettings, FirstWriteCreatesAFileHoldingOnlyThatMember) {
   EXPECT_EQ(signin::read_at(home.settings_file()), (json{{"ui.theme", "dark"}}));
   ASSERT_FALSE(signin::window_set("ui.theme", nullptr));
   EXPECT_TRUE(std::get<json>(signin::window_get("ui.theme")).is_null());
+}
+
+TEST(WindowSettings, ValuesBeyondWhatPreferencesNeedAreRefusedAndNothingIsWritten) {
+  ConfigHome home;
+  const std::string stored = "{\"accountToken\": \"secret\"}";
+  write_bytes(home.settings_file(), stored);
+  const std::string too_large(signin::kValueTooLarge), too_deep(signin::kValueTooDeep);
+  json many_numbers = json::array();
+  for (int i = 0; i < 20'000; ++i) many_numbers.push_back(i);  // about 110 KB written out
+  const std::pair<json, std::optional<std::string>> cases[] = {
+      {nested_arrays(signin::kWindowValueDepth), std::nullopt},
+      {nested_arrays(signin::kWindowValueDepth + 1), too_deep},
+      {nested_arrays(10'000), too_deep},
+      {json{{"a", {{"b", nested_arrays(signin::kWindowValueDepth)}}}}, too_deep},
+      {std::string(signin::kWindowValueBytes - 2, 'x'), std::nullopt},  // with its quotes, at the limit
+      {std::string(signin::kWindowValueBytes - 1, 'x'), too_large},
+      {std::string(64 << 20, 'x'), too_large},
+      {many_numbers, too_large},
+  };
+  for (const auto& [value, refusal] : cases) {
+    const std::string before = read_bytes(home.settings_file());
+    EXPECT_EQ(signin::window_set("ui.value", value), refusal) << value.dump().substr(0, 40);
+    if (refusal) {
+      EXPECT_EQ(read_bytes(home.settings_file()), before);
+    } else {
+      EXPECT_EQ(signin::read_at(home.settings_file()).at("ui.value"), value);
+      ASSERT_FALSE(signin::window_set("ui.value", nullptr));
+    }
+  }
+  EXPECT_EQ(signin::read_at(home.settings_file()), json({{"accountToken", "secret"}}));
+}
+
+TEST(WindowSettings, ThePageCannotFillTheFileAndTheSignInStillFits) {
+  ConfigHome home;
+  const std::string big(signin::kWindowValueBytes - 2, 'x');
+  std::optional<std::string> refused;
+  int kept = 0;
+  for (; kept < 64 && !(refused = signin::window_set("ui.k" + std::to_string(kept), big)); ++kept) {
+  }
+  ASSERT_TRUE(refused) << "the page wrote " << kept << " large values";
+  EXPECT_EQ(*refused, "The settings file would grow too large or too deeply nested. Nothing was changed.");
+  EXPECT_LE(fs::file_size(home.settings_file()), signin::kWindowFileBytes);
+  EXPECT_EQ(signin::read().size(), static_cast<std::size_t>(kept));
+  // The host's own write still has room.
+  ASSERT_FALSE(signin::set("accountToken", std::string(4096, 't')));
+  EXPECT_EQ(signin::read().size(), static_cast<std::size_t>(kept) + 1);
 }
 
 }  // namespace

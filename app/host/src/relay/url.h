@@ -1,34 +1,18 @@
 #pragma once
-// A small WHATWG-style reader for absolute http and https addresses: enough to compare
-// origins and to see the path the way a server (or any standard URL parser) will see it,
-// with "." and ".." segments, their percent-encoded forms and backslashes resolved.
-#include <optional>
-#include <string>
+// The relay's address checks, over the shared WHATWG-style address reader (the browser
+// sign-in reads its addresses with the same one).
 #include <string_view>
+
+#include "components/text/src/url.h"
 
 namespace host::relay {
 
-struct Url {
-  std::string scheme;  // "http" or "https", lower case
-  std::string host;    // lower case; an IPv6 address keeps its brackets
-  int port = 0;        // always explicit: the scheme's default when the address names none
-  std::string path;    // normalised, starts with "/"
-  std::optional<std::string> query;  // without the "?"
-  // The authority named user information ("user:password@"). It is never serialised, but an
-  // address that carries it is one a peer may read differently, so redirects refuse it.
-  bool had_user_info = false;
-
-  // The address as it goes on the wire: no credentials, no fragment, default port left out.
-  std::string serialise() const;
-};
-
-// Nothing for an address that does not parse or is not http or https.
-std::optional<Url> parse_url(std::string_view address);
+using text::parse_url;
+using text::same_origin;
+using text::Url;
 
 // True when both addresses parse, share an origin, and the request's normalised path lies
 // under "<the API address's path>/pellam/".
 bool within_pellam(std::string_view api_address, std::string_view request_address);
-
-bool same_origin(const Url& a, const Url& b);
 
 }  // namespace host::relay

@@ -2,7 +2,9 @@
 
 #include <string>
 #include <utility>
+#include <variant>
 
+#include "app/host/src/commands/bridge_message.h"
 #include "app/host/src/window/bridge_script.h"
 #include "app/host/src/window/glib_ptr.h"
 #include "app/host/src/pages/page_origin.h"
@@ -25,10 +27,7 @@ struct PendingReply {
   PendingReply& operator=(const PendingReply&) = delete;
 
   void send(const Outcome& outcome) {
-    json body = outcome.ok() ? json{{"ok", true}, {"value", outcome.value()}}
-                             : json{{"ok", false}, {"error", outcome.refusal()}};
-    // Replacement characters stand in for bytes that are not UTF-8, rather than a failure.
-    std::string text = body.dump(-1, ' ', false, json::error_handler_t::replace);
+    std::string text = reply_text(outcome);
     GObjectPtr<JSCValue> value(jsc_value_new_string(context, text.c_str()));
     webkit_script_message_reply_return_value(reply, value.get());
   }
@@ -79,18 +78,21 @@ gboolean Bridge::on_message(WebKitUserContentManager*, JSCValue* value,
   // Only documents served from the page's own origin may use the bridge; navigation away
   // from it is refused as well, so no frame of another origin is ever in the window.
   const char* uri = webkit_web_view_get_uri(bridge->view_);
-  json message;
-  if (jsc_value_is_string(value)) {
-    GCharPtr text(jsc_value_to_string(value));
-    message = json::parse(text.get(), nullptr, false);
-  }
   if (!uri || !on_page_origin(uri)) {
     PendingReply(reply, context).send(
         Outcome::refuse("Only the application's own page may call the host."));
-  } else if (!message.is_object()) {
-    PendingReply(reply, context).send(Outcome::refuse("The call could not be read."));
+    return TRUE;
+  }
+  // Read in the core, which measures the nesting before anything recursive sees the text.
+  std::variant<json, std::string> message = std::string(kUnreadableCall);
+  if (jsc_value_is_string(value)) {
+    GCharPtr text(jsc_value_to_string(value));
+    message = read_message(text.get());
+  }
+  if (auto* refusal = std::get_if<std::string>(&message)) {
+    PendingReply(reply, context).send(Outcome::refuse(std::move(*refusal)));
   } else {
-    bridge->handle(std::move(message), reply, context);
+    bridge->handle(std::get<json>(std::move(message)), reply, context);
   }
   return TRUE;
 }
