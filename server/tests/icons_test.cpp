@@ -78,6 +78,29 @@ TEST(Icons, UploadsAreCheckedAndServed) {
   EXPECT_EQ(ada.get("icons/").body["icons"][0]["iconId"], id);
 }
 
+// One browser profile, two accounts in turn: the second must never be shown the first one's
+// private image from the browser's cache, so an image is revalidated every time it is shown.
+TEST(Icons, AnImageIsRevalidatedForWhoeverAsksNext) {
+  TestServer s;
+  Api ada = Api::web(s, "ada"), ben = Api::web(s, "ben");
+  const std::string id = ada.post("icons/", {{"filename", "dot.png"}, {"data", suite::base64_encode(PNG)}}).body["iconId"];
+  auto first = ada.get("icons/" + id + "/");
+  ASSERT_EQ(first.status, 200);
+  const std::string cache = first.header("Cache-Control"), tag = first.header("ETag");
+  EXPECT_NE(cache.find("private"), std::string::npos) << cache;
+  EXPECT_NE(cache.find("no-cache"), std::string::npos) << cache;
+  EXPECT_EQ(cache.find("immutable"), std::string::npos) << cache;
+  EXPECT_EQ(cache.find("max-age"), std::string::npos) << cache;
+  ASSERT_FALSE(tag.empty());
+
+  auto unchanged = ada.get("icons/" + id + "/", {{"If-None-Match", tag}});
+  EXPECT_EQ(unchanged.status, 304);
+  EXPECT_TRUE(unchanged.text.empty());
+  EXPECT_EQ(ben.get("icons/" + id + "/", {{"If-None-Match", tag}}).status, 404)
+      << "the tag a browser kept proves nothing about the next account";
+  EXPECT_EQ(ada.get("icons/" + id + "/", {{"If-None-Match", "\"other\""}}).text, PNG);
+}
+
 TEST(Icons, RemovingAnImage) {
   TestServer s;
   Api ada = Api::device(s, "ada"), ben = Api::device(s, "ben");
