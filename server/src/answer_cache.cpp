@@ -7,6 +7,10 @@ namespace suite {
 
 std::string entity_tag(const std::string& text) { return "\"" + sha256_hex(text).substr(0, 32) + "\""; }
 
+bool tag_matches(const std::string& if_none_match, const std::string& tag) {
+  return !if_none_match.empty() && (if_none_match == "*" || if_none_match.find(tag) != std::string::npos);
+}
+
 CachedAnswer::CachedAnswer(std::string text)
     : body(std::make_shared<const std::string>(std::move(text))), tag(entity_tag(*body)) {}
 

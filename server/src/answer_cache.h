@@ -60,5 +60,7 @@ class AnswerCache {
 
 // The entity tag of an answer's text, as list answers have always carried it.
 std::string entity_tag(const std::string& text);
+// Whether a request's If-None-Match names the tag (or is "*"), so that a 304 answers it.
+bool tag_matches(const std::string& if_none_match, const std::string& tag);
 
 }  // namespace suite

@@ -109,8 +109,7 @@ void reply_cached(Call& call, const CachedAnswer& answer) {
   if (!call.app.opt.older) {
     call.res.set_header("ETag", answer.tag);
     call.res.set_header("Cache-Control", "private, no-cache");
-    const std::string inm = call.req.get_header_value("If-None-Match");
-    if (!inm.empty() && (inm == "*" || inm.find(answer.tag) != std::string::npos)) {
+    if (tag_matches(call.req.get_header_value("If-None-Match"), answer.tag)) {
       call.res.status = 304;
       return;
     }

@@ -135,7 +135,11 @@ void change_todo(Call& call) {
     const bool completed = call.body["completed"].get<bool>();
     call.app.db.run("UPDATE list_todos SET completed = ? WHERE id = ?", completed, id);
     if (item && completed) {
+      // Completing the list item changes the task, so the task's own rules hold here too: a
+      // person who has left its board, or whose board is archived, cannot change it this way.
       auto row = load_item(call.app, *item);
+      if (row && role_of(call.app, row->board_id, call.who.account.id).empty())
+        throw forbidden("The linked task is on a board you no longer belong to.");
       if (row && load_board(call.app, row->board_id)->archived_at)
         throw coded(403, "boardArchived", "The linked task is on an archived board.");
       follow_list(call.app, *item);

@@ -2,7 +2,12 @@
 
 #include "server/src/util.h"
 
+#include <libxml/parser.h>
+#include <libxml/tree.h>
+
 #include <cctype>
+#include <memory>
+#include <set>
 
 namespace suite {
 namespace {
@@ -15,28 +20,180 @@ bool starts_with(std::string_view s, std::string_view head) {
   return s.substr(0, head.size()) == head;
 }
 
-bool name_char(char c) {
-  return std::isalnum(static_cast<unsigned char>(c)) || c == '-' || c == '_' || c == ':' || c == '.';
+constexpr const char* SCRIPT = "That SVG holds a script, which is not allowed in an icon.";
+constexpr const char* HANDLER = "That SVG holds an event handler, which is not allowed in an icon.";
+constexpr const char* OUTSIDE = "That SVG refers to something outside itself, which is not allowed in an icon.";
+constexpr const char* HIDDEN = "That SVG holds code or hidden references, which are not allowed in an icon.";
+constexpr const char* UNKNOWN =
+    "That SVG uses a part that icons do not need, so it cannot be shown safely. Save it as a plain SVG or a PNG.";
+constexpr const char* UNREADABLE = "That SVG could not be read as XML.";
+
+constexpr std::string_view SVG_NS = "http://www.w3.org/2000/svg";
+constexpr std::string_view XLINK_NS = "http://www.w3.org/1999/xlink";
+constexpr std::string_view XML_NS = "http://www.w3.org/XML/1998/namespace";
+
+// What drawing programs keep beside the drawing. Browsers give elements and attributes of
+// these namespaces no meaning at all, so they can do nothing.
+bool editor_namespace(std::string_view ns) {
+  return ns == "http://www.inkscape.org/namespaces/inkscape" ||
+         ns == "http://sodipodi.sourceforge.net/DTD/sodipodi-0.dtd" ||
+         ns == "http://www.w3.org/1999/02/22-rdf-syntax-ns#" || ns == "http://creativecommons.org/ns#" ||
+         ns == "http://purl.org/dc/elements/1.1/";
 }
 
-// The value of the attribute starting at `at` (just after its '='), without quotes.
-std::string attribute_value(const std::string& s, std::size_t at) {
-  while (at < s.size() && std::isspace(static_cast<unsigned char>(s[at]))) ++at;
-  if (at >= s.size()) return {};
-  if (s[at] == '"' || s[at] == '\'') {
-    const auto end = s.find(s[at], at + 1);
-    return s.substr(at + 1, end == std::string::npos ? std::string::npos : end - at - 1);
+// The elements an icon is drawn with. Left out on purpose: script, foreignObject, a, image,
+// feImage, iframe and anything else that runs code, shows other markup or fetches a document.
+const std::set<std::string, std::less<>> ELEMENTS = {
+    "svg", "g", "defs", "symbol", "use", "title", "desc", "metadata", "style",
+    "path", "circle", "ellipse", "rect", "line", "polyline", "polygon", "text", "tspan",
+    "linearGradient", "radialGradient", "stop", "clipPath", "mask", "pattern", "marker",
+    "animate", "animateTransform", "set",
+    "filter", "feBlend", "feColorMatrix", "feComponentTransfer", "feComposite", "feDropShadow",
+    "feFlood", "feFuncA", "feFuncB", "feFuncG", "feFuncR", "feGaussianBlur", "feMerge",
+    "feMergeNode", "feMorphology", "feOffset", "feTurbulence", "feDisplacementMap",
+    "feConvolveMatrix", "feTile", "feDiffuseLighting", "feSpecularLighting", "feDistantLight",
+    "fePointLight", "feSpotLight"};
+
+// Their attributes without a namespace: geometry, presentation and animation timing. No "on…"
+// name is here, and "href" is checked on its own.
+const std::set<std::string, std::less<>> ATTRIBUTES = {
+    "id", "class", "style", "lang", "version", "baseProfile", "width", "height", "viewBox",
+    "preserveAspectRatio", "x", "y", "cx", "cy", "r", "rx", "ry", "fx", "fy", "fr", "x1", "y1",
+    "x2", "y2", "d", "points", "pathLength", "transform", "href", "dx", "dy", "rotate",
+    "textLength", "lengthAdjust", "gradientUnits", "gradientTransform", "spreadMethod", "offset",
+    "clipPathUnits", "maskUnits", "maskContentUnits", "patternUnits", "patternContentUnits",
+    "patternTransform", "markerWidth", "markerHeight", "markerUnits", "refX", "refY", "orient",
+    "filterUnits", "primitiveUnits", "in", "in2", "result", "stdDeviation", "type", "values",
+    "mode", "operator", "k1", "k2", "k3", "k4", "tableValues", "slope", "intercept", "amplitude",
+    "exponent", "radius", "scale", "xChannelSelector", "yChannelSelector", "baseFrequency",
+    "numOctaves", "seed", "stitchTiles", "order", "kernelMatrix", "divisor", "bias", "targetX",
+    "targetY", "edgeMode", "preserveAlpha", "surfaceScale", "diffuseConstant", "specularConstant",
+    "specularExponent", "kernelUnitLength", "azimuth", "elevation", "z", "pointsAtX", "pointsAtY",
+    "pointsAtZ", "limitingConeAngle",
+    "fill", "fill-opacity", "fill-rule", "stroke", "stroke-width", "stroke-linecap",
+    "stroke-linejoin", "stroke-miterlimit", "stroke-dasharray", "stroke-dashoffset",
+    "stroke-opacity", "opacity", "color", "display", "visibility", "overflow", "clip", "clip-path",
+    "clip-rule", "mask", "filter", "stop-color", "stop-opacity", "flood-color", "flood-opacity",
+    "lighting-color", "vector-effect", "shape-rendering", "text-rendering", "image-rendering",
+    "color-interpolation", "color-interpolation-filters", "color-rendering", "paint-order",
+    "mix-blend-mode", "isolation", "enable-background", "marker-start", "marker-mid",
+    "marker-end", "font", "font-family", "font-size", "font-size-adjust", "font-stretch",
+    "font-style", "font-variant", "font-weight", "text-anchor", "dominant-baseline",
+    "alignment-baseline", "baseline-shift", "letter-spacing", "word-spacing", "text-decoration",
+    "writing-mode", "direction", "unicode-bidi", "transform-origin",
+    "attributeName", "attributeType", "begin", "dur", "end", "min", "max", "restart",
+    "repeatCount", "repeatDur", "calcMode", "keyTimes", "keySplines", "from", "to", "by",
+    "additive", "accumulate"};
+
+std::string text_of(const xmlChar* s) { return s ? reinterpret_cast<const char*>(s) : ""; }
+
+// Why style text (a style element, a style attribute, any presentation value) could reach
+// outside the icon, or "". Entities and character references are already resolved by the parser.
+const char* css_problem(const std::string& text) {
+  const std::string s = lower(text);
+  if (s.find("javascript:") != std::string::npos || s.find("expression(") != std::string::npos) return HIDDEN;
+  // A CSS escape could spell "@import" or "url(" so that no search finds it; icons need none.
+  if (s.find('\\') != std::string::npos) return "That SVG holds escaped text, which is not allowed in an icon.";
+  // image-set() takes a bare string as an address, and @import a whole style sheet.
+  if (s.find("@import") != std::string::npos || s.find("image-set(") != std::string::npos) return OUTSIDE;
+  // url(...) may only point inside the document.
+  std::size_t at = 0;
+  while ((at = s.find("url(", at)) != std::string::npos) {
+    auto v = at + 4;
+    while (v < s.size() && (std::isspace(static_cast<unsigned char>(s[v])) || s[v] == '"' || s[v] == '\'')) ++v;
+    if (v >= s.size() || s[v] != '#') return OUTSIDE;
+    at = v;
   }
-  auto end = at;
-  while (end < s.size() && !std::isspace(static_cast<unsigned char>(s[end])) && s[end] != '>') ++end;
-  return s.substr(at, end - at);
+  return nullptr;
 }
 
-// Only references inside the document itself are allowed.
-bool local_reference(std::string_view value) {
+bool local_reference(const std::string& value) {
   const std::string v = trim(value);
-  return v.empty() || v[0] == '#';
+  return !v.empty() && v[0] == '#';
 }
+
+const char* attribute_problem(std::string_view element_ns, const xmlAttr* a) {
+  const std::string name = text_of(a->name);
+  const std::string value = [&] {
+    xmlChar* v = xmlNodeListGetString(a->doc, a->children, 1);
+    std::string out = text_of(v);
+    xmlFree(v);
+    return out;
+  }();
+  if (lower(name).rfind("on", 0) == 0) return HANDLER;
+  const std::string_view ns = a->ns ? reinterpret_cast<const char*>(a->ns->href) : "";
+  if (ns == XLINK_NS) {
+    if (name != "href" && name != "title") return UNKNOWN;
+  } else if (ns == XML_NS) {
+    if (name != "space" && name != "lang") return UNKNOWN;
+  } else if (!ns.empty()) {
+    if (!editor_namespace(ns)) return UNKNOWN;
+  } else if (!editor_namespace(element_ns) && !ATTRIBUTES.count(name)) {
+    return UNKNOWN;
+  }
+  if (name == "href" && !local_reference(value)) return OUTSIDE;
+  // An animation may set only what the element itself could carry, and never a link, which
+  // it could point anywhere after this check has looked at it.
+  if (name == "attributeName") {
+    std::string target = trim(value);
+    if (const auto colon = target.rfind(':'); colon != std::string::npos) target.erase(0, colon + 1);
+    if (lower(target).rfind("on", 0) == 0) return HANDLER;
+    if (target == "href" || !ATTRIBUTES.count(target)) return OUTSIDE;
+  }
+  return css_problem(value);
+}
+
+const char* element_problem(const xmlNode* root) {
+  for (const xmlNode* n = root; n; n = n->next) {
+    switch (n->type) {
+      case XML_TEXT_NODE:
+      case XML_CDATA_SECTION_NODE:
+      case XML_COMMENT_NODE:
+        continue;
+      case XML_ELEMENT_NODE:
+        break;
+      case XML_ENTITY_REF_NODE:
+      case XML_ENTITY_NODE:
+      case XML_ENTITY_DECL:
+      case XML_DTD_NODE:
+        return HIDDEN;
+      default:
+        // Processing instructions included: <?xml-stylesheet?> fetches a style sheet.
+        return UNKNOWN;
+    }
+    const std::string name = text_of(n->name);
+    const std::string_view ns = n->ns ? reinterpret_cast<const char*>(n->ns->href) : "";
+    const bool editor = editor_namespace(ns);
+    // A document without the SVG namespace is plain XML to a browser, which draws none of it;
+    // its names are held to the same list all the same.
+    if (!editor && ns != SVG_NS && !ns.empty()) return lower(name) == "script" ? SCRIPT : OUTSIDE;
+    if (!editor && !ELEMENTS.count(name)) {
+      const std::string l = lower(name);
+      if (l == "script" || l == "handler" || l == "listener") return SCRIPT;
+      if (l == "foreignobject" || l == "iframe" || l == "embed" || l == "object" || l == "image" ||
+          l == "feimage" || l == "a")
+        return OUTSIDE;
+      return UNKNOWN;
+    }
+    for (const xmlAttr* a = n->properties; a; a = a->next)
+      if (const char* why = attribute_problem(ns, a)) return why;
+    if (name == "style" && !editor) {
+      xmlChar* css = xmlNodeGetContent(n);
+      const char* why = css_problem(text_of(css));
+      xmlFree(css);
+      if (why) return why;
+    }
+    if (const char* why = element_problem(n->children)) return why;
+  }
+  return nullptr;
+}
+
+struct DocFree {
+  void operator()(xmlDoc* d) const { xmlFreeDoc(d); }
+};
+struct ContextFree {
+  void operator()(xmlParserCtxt* c) const { xmlFreeParserCtxt(c); }
+};
 
 }  // namespace
 
@@ -62,64 +219,29 @@ bool icon_bytes_match(std::string_view type, std::string_view b) {
 }
 
 std::string svg_problem(std::string_view svg) {
-  // An entity declaration could smuggle in text that a plain search cannot see.
-  const std::string s = lower(svg);
-  if (s.find("<script") != std::string::npos)
-    return "That SVG holds a script, which is not allowed in an icon.";
-  if (s.find("<!entity") != std::string::npos || s.find("javascript:") != std::string::npos)
-    return "That SVG holds code or hidden references, which are not allowed in an icon.";
-  if (s.find("<foreignobject") != std::string::npos || s.find("<iframe") != std::string::npos ||
-      s.find("<embed") != std::string::npos || s.find("<object") != std::string::npos ||
-      s.find("@import") != std::string::npos || s.find("image-set(") != std::string::npos)
-    return "That SVG refers to something outside itself, which is not allowed in an icon.";
-  // A CSS escape could spell "@import" or "url(" so that no search finds it; icons need none.
-  if (s.find('\\') != std::string::npos)
-    return "That SVG holds escaped text, which is not allowed in an icon.";
-  // Walk every tag: its element name, with any namespace prefix ("svg:script"), and its
-  // attributes.
-  std::size_t at = 0;
-  while ((at = s.find('<', at)) != std::string::npos) {
-    const auto end = s.find('>', at);
-    const std::string tag = s.substr(at, end == std::string::npos ? std::string::npos : end - at);
-    std::size_t n = tag.size() > 1 && tag[1] == '/' ? 2 : 1;
-    const auto name_start = n;
-    while (n < tag.size() && name_char(tag[n])) ++n;
-    std::string element = tag.substr(name_start, n - name_start);
-    if (const auto colon = element.rfind(':'); colon != std::string::npos) element.erase(0, colon + 1);
-    if (element == "script" || element == "handler" || element == "listener")
-      return "That SVG holds a script, which is not allowed in an icon.";
-    if (element == "foreignobject" || element == "iframe" || element == "embed" || element == "object")
-      return "That SVG refers to something outside itself, which is not allowed in an icon.";
-    for (std::size_t i = 1; i < tag.size(); ++i) {
-      if (!std::isspace(static_cast<unsigned char>(tag[i - 1])) || !name_char(tag[i])) continue;
-      auto j = i;
-      while (j < tag.size() && name_char(tag[j])) ++j;
-      const std::string name = tag.substr(i, j - i);
-      auto k = j;
-      while (k < tag.size() && std::isspace(static_cast<unsigned char>(tag[k]))) ++k;
-      if (k >= tag.size() || tag[k] != '=') continue;
-      if (starts_with(name, "on"))
-        return "That SVG holds an event handler, which is not allowed in an icon.";
-      if ((name == "href" || ends_with(name, ":href") || name == "src") &&
-          !local_reference(attribute_value(tag, k + 1)))
-        return "That SVG refers to something outside itself, which is not allowed in an icon.";
-      // An animation can set a link to any address after the check has looked at it.
-      if (name == "attributename" && ends_with(trim(attribute_value(tag, k + 1)), "href"))
-        return "That SVG refers to something outside itself, which is not allowed in an icon.";
-      i = j;
-    }
-    if (end == std::string::npos) break;
-    at = end;
-  }
-  // url(...) in styles and presentation attributes may only point inside the document.
-  at = 0;
-  while ((at = s.find("url(", at)) != std::string::npos) {
-    auto v = at + 4;
-    while (v < s.size() && (std::isspace(static_cast<unsigned char>(s[v])) || s[v] == '"' || s[v] == '\'')) ++v;
-    if (v >= s.size() || s[v] != '#')
-      return "That SVG refers to something outside itself, which is not allowed in an icon.";
-    at = v;
-  }
+  static const bool ready = [] {
+    xmlInitParser();  // once, before threads parse at the same time
+    // Nothing an icon names is ever fetched, whatever the parser's options.
+    xmlSetExternalEntityLoader([](const char*, const char*, xmlParserCtxtPtr) -> xmlParserInputPtr {
+      return nullptr;
+    });
+    return true;
+  }();
+  (void)ready;
+  std::unique_ptr<xmlParserCtxt, ContextFree> ctxt(xmlNewParserCtxt());
+  if (!ctxt) return UNREADABLE;
+  // No network, no external subset, no entity substitution: the parser reads the bytes given
+  // and nothing else. Errors are answered, not printed.
+  const int options = XML_PARSE_NONET | XML_PARSE_NOERROR | XML_PARSE_NOWARNING | XML_PARSE_NOCDATA;
+  std::unique_ptr<xmlDoc, DocFree> doc(
+      xmlCtxtReadMemory(ctxt.get(), svg.data(), static_cast<int>(svg.size()), nullptr, nullptr, options));
+  // A prefix that names no namespace leaves a name that no browser would read the same way.
+  if (!doc || !ctxt->wellFormed || !ctxt->nsWellFormed) return UNREADABLE;
+  // A document type may declare entities that hide text from this check, or fetch another file.
+  if (doc->intSubset || doc->extSubset) return HIDDEN;
+  const xmlNode* root = xmlDocGetRootElement(doc.get());
+  if (!root || text_of(root->name) != "svg") return UNREADABLE;
+  if (const char* why = element_problem(doc->children)) return why;
   return {};
 }
 

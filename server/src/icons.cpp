@@ -1,4 +1,5 @@
 // Uploaded task icons: checked on the way in, served as images or as Base64 for the desktop.
+#include "server/src/answer_cache.h"
 #include "server/src/icon_check.h"
 #include "server/src/store.h"
 #include "server/src/util.h"
@@ -80,14 +81,24 @@ void fetch(Call& call) {
          call.who.account.id);
   if (!s.step()) throw not_found("That image could not be found.");
   const std::string type = s.text(0), data = s.text(1);
+  call.done_with_db();
   if (call.query("encoding") == "base64") {
     reply(call, json{{"contentType", type}, {"data", base64_encode(data)}});
     return;
   }
-  // An icon's bytes never change. Shown on its own, an SVG may run nothing.
-  call.res.set_header("Cache-Control", "private, max-age=31536000, immutable");
+  // Who may see an image changes with boards and sign-ins while its bytes do not: a browser
+  // kept it for a year would show it to the next account of the same profile. It asks again
+  // each time, and an unchanged image costs a 304 once the caller may still see it.
+  const std::string tag = entity_tag(data);
+  call.res.set_header("ETag", tag);
+  call.res.set_header("Cache-Control", "private, no-cache");
   call.res.set_header("X-Content-Type-Options", "nosniff");
+  // Shown on its own, an SVG may run nothing.
   call.res.set_header("Content-Security-Policy", "default-src 'none'; style-src 'unsafe-inline'; sandbox");
+  if (tag_matches(call.req.get_header_value("If-None-Match"), tag)) {
+    call.res.status = 304;
+    return;
+  }
   call.res.status = 200;
   call.res.set_content(data, type.c_str());
 }

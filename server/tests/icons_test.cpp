@@ -43,6 +43,42 @@ TEST(SvgSafety, RefusesWhatCanRunOrReachOutside) {
   }
 }
 
+// Whatever an SVG hides from a search of its text, a parser sees: each row is read as XML and
+// held to the list of elements and attributes an icon needs.
+TEST(SvgSafety, ReadsTheSvgAsXmlAndTakesOnlyWhatIconsNeed) {
+  const std::string open = R"(<svg xmlns="http://www.w3.org/2000/svg" xmlns:xlink="http://www.w3.org/1999/xlink">)";
+  struct Case {
+    const char* what;
+    std::string svg;
+    bool safe;
+  } cases[] = {
+      {"a handler after a slash", "<svg/onload=alert(1)>", false},
+      {"a link after a slash", open + "<a/href=\"javascript:alert(1)\"><rect/></a></svg>", false},
+      {"a handler on a line of its own", open + "<rect\n\tonclick=\"x()\"/></svg>", false},
+      {"a style address spelled with a character reference", open + "<style>rect{fill:u&#114;l(https://evil.example/f)}</style></svg>", false},
+      {"an attribute address spelled with a character reference", open + "<rect fill=\"u&#x72;l(https://evil.example/f)\"/></svg>", false},
+      {"an import spelled with a character reference", open + "<style>@im&#112;ort 'https://evil.example/s.css';</style></svg>", false},
+      {"a style sheet fetched by an instruction", "<?xml-stylesheet type=\"text/css\" href=\"https://evil.example/s.css\"?>" + open + "</svg>", false},
+      {"an animation that adds a handler", open + "<rect><set attributeName=\"onclick\" to=\"alert(1)\"/></rect></svg>", false},
+      {"markup of another namespace", open + "<g><div xmlns=\"http://www.w3.org/1999/xhtml\">x</div></g></svg>", false},
+      {"a root of another namespace", R"svg(<svg xmlns="http://www.w3.org/1999/xhtml"><script>alert(1)</script></svg>)svg", false},
+      {"an element icons do not need", open + "<switch><rect/></switch></svg>", false},
+      {"an attribute icons do not need", open + "<rect formaction=\"x\"/></svg>", false},
+      {"an image, even a local one", open + "<image href=\"#a\"/></svg>", false},
+      {"a filter that fetches an image", open + "<filter><feImage href=\"#a\"/></filter></svg>", false},
+      {"a document type without entities", "<!DOCTYPE svg>" + open + "</svg>", false},
+      {"a prefix bound to nothing", "<svg><use xlink:href=\"#a\"/></svg>", false},
+      {"broken XML", open + "<rect></svg>", false},
+      {"a typical icon", open + R"svg(<title>Star</title><defs><linearGradient id="g" x1="0" y1="0" x2="1" y2="1"><stop offset="0" stop-color="#fc0"/><stop offset="1" stop-color="#f80"/></linearGradient><clipPath id="c"><circle cx="12" cy="12" r="10"/></clipPath></defs><g clip-path="url(#c)" fill="url(#g)" stroke="#333" stroke-width="1.5"><path d="M12 2l3 7h7l-6 4 2 7-6-4-6 4 2-7-6-4h7z"/><use xlink:href="#g"/></g></svg>)svg", true},
+      {"a drawing program's own notes", R"svg(<svg xmlns="http://www.w3.org/2000/svg" xmlns:inkscape="http://www.inkscape.org/namespaces/inkscape" xmlns:sodipodi="http://sodipodi.sourceforge.net/DTD/sodipodi-0.dtd" xmlns:rdf="http://www.w3.org/1999/02/22-rdf-syntax-ns#" xmlns:cc="http://creativecommons.org/ns#" sodipodi:docname="star.svg"><metadata><rdf:RDF><cc:Work rdf:about=""/></rdf:RDF></metadata><sodipodi:namedview pagecolor="#fff"/><g inkscape:label="Layer 1" inkscape:groupmode="layer"><rect width="4" height="4"/></g></svg>)svg", true},
+      {"a local style sheet", open + "<style><![CDATA[ .a { fill: url(#g); } ]]></style><rect class=\"a\"/></svg>", true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(suite::svg_problem(c.svg).empty(), c.safe) << suite::svg_problem(c.svg);
+  }
+}
+
 const std::string PNG = std::string("\x89PNG\r\n\x1a\n", 8) + std::string(40, '\0');
 
 TEST(Icons, UploadsAreCheckedAndServed) {
@@ -58,6 +94,8 @@ TEST(Icons, UploadsAreCheckedAndServed) {
       {"an SVG over 256 KiB", "big.svg", "<svg>" + std::string(262144, ' ') + "</svg>", "iconTooLarge"},
       {"an image over 1 MiB", "big.png", PNG + std::string(1048576, '\0'), "iconTooLarge"},
       {"an SVG with a script", "bad.svg", "<svg><script>x()</script></svg>", "iconUnsafe"},
+      {"an SVG with a handler after a slash", "slash.svg", "<svg/onload=alert(1)>", "iconUnsafe"},
+      {"an SVG with a link after a slash", "link.svg", R"svg(<svg xmlns="http://www.w3.org/2000/svg"><a/href="javascript:alert(1)"><rect/></a></svg>)svg", "iconUnsafe"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.what);
@@ -76,6 +114,29 @@ TEST(Icons, UploadsAreCheckedAndServed) {
   EXPECT_EQ(raw.text, PNG);
   EXPECT_EQ(raw.header("Content-Type"), "image/png");
   EXPECT_EQ(ada.get("icons/").body["icons"][0]["iconId"], id);
+}
+
+// One browser profile, two accounts in turn: the second must never be shown the first one's
+// private image from the browser's cache, so an image is revalidated every time it is shown.
+TEST(Icons, AnImageIsRevalidatedForWhoeverAsksNext) {
+  TestServer s;
+  Api ada = Api::web(s, "ada"), ben = Api::web(s, "ben");
+  const std::string id = ada.post("icons/", {{"filename", "dot.png"}, {"data", suite::base64_encode(PNG)}}).body["iconId"];
+  auto first = ada.get("icons/" + id + "/");
+  ASSERT_EQ(first.status, 200);
+  const std::string cache = first.header("Cache-Control"), tag = first.header("ETag");
+  EXPECT_NE(cache.find("private"), std::string::npos) << cache;
+  EXPECT_NE(cache.find("no-cache"), std::string::npos) << cache;
+  EXPECT_EQ(cache.find("immutable"), std::string::npos) << cache;
+  EXPECT_EQ(cache.find("max-age"), std::string::npos) << cache;
+  ASSERT_FALSE(tag.empty());
+
+  auto unchanged = ada.get("icons/" + id + "/", {{"If-None-Match", tag}});
+  EXPECT_EQ(unchanged.status, 304);
+  EXPECT_TRUE(unchanged.text.empty());
+  EXPECT_EQ(ben.get("icons/" + id + "/", {{"If-None-Match", tag}}).status, 404)
+      << "the tag a browser kept proves nothing about the next account";
+  EXPECT_EQ(ada.get("icons/" + id + "/", {{"If-None-Match", "\"other\""}}).text, PNG);
 }
 
 TEST(Icons, RemovingAnImage) {

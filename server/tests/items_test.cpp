@@ -1,4 +1,5 @@
 // Items over HTTP: field versions and conflicts, rolled-up progress, moves and subtasks.
+#include "server/tests/support/sqlite_file.h"
 #include "server/tests/support/test_server.h"
 
 #include <gtest/gtest.h>
@@ -211,6 +212,67 @@ TEST_F(Items, ALinkedTaskIsALeafAndCompletesWithItsListItem) {
 
   ASSERT_EQ(ada.post(path + "unlink-evrin-list/").status, 204);
   EXPECT_EQ(ada.find(board, task["itemId"])["evrinListLinked"], false);
+}
+
+// However a change reaches a task, it is for the members of the task's board alone: someone who
+// left the board keeps their list items, but completing one no longer completes the task.
+TEST_F(Items, NoRouteChangesATaskForSomeoneWhoLeftItsBoard) {
+  Api ben = Api::device(server, "ben");
+  SqliteFile db(server.db_path());
+  const std::string ben_id = db.text("SELECT id FROM accounts WHERE username = 'ben'");
+  db.exec("INSERT INTO board_members (board_id, account_id, role) VALUES (" + board + ", " + ben_id + ", 'member')");
+  auto todo_of = [&](Api& who, const std::string& title) {
+    auto made = server.request("POST", "/api/evrin-list/todos/", who.auth, json{{"title", title}}.dump());
+    if (made.status != 201) throw std::runtime_error("no list item: " + made.text);
+    return made.body["todoId"].get<std::int64_t>();
+  };
+  const std::int64_t linked = todo_of(ben, "Sand the door"), spare = todo_of(ben, "Spare");
+  const std::string task = ada.item(board, {{"titleMarkdown", "Sand the door"}})["itemId"];
+  const std::string path = "items/" + task + "/";
+  ASSERT_EQ(ben.post(path + "link-evrin-list/", {{"todoId", linked}}).status, 204);
+  const std::string bens_board = ben.board("Ben's own");
+  db.exec("UPDATE board_members SET active = 0 WHERE account_id = " + ben_id + " AND board_id = " + board);
+
+  struct Route {
+    const char* what;
+    std::string method, path;
+    json body;
+  } routes[] = {
+      {"completing the linked list item", "PATCH", "/api/evrin-list/todos/" + std::to_string(linked) + "/", {{"completed", true}}},
+      {"a patch", "PATCH", "/api/pellam/" + path, {{"changes", {{"status", "done"}}}}},
+      {"a move to his own board", "POST", "/api/pellam/" + path + "move/", {{"boardId", bens_board}, {"categoryId", ben.first_category(bens_board)}}},
+      {"unlinking", "POST", "/api/pellam/" + path + "unlink-evrin-list/", nullptr},
+      {"deleting", "DELETE", "/api/pellam/" + path, nullptr},
+      {"a new task from a list item on the board", "POST", "/api/pellam/items/", {{"boardId", board}, {"categoryId", ada.first_category(board)}, {"evrinListTodoId", spare}}},
+  };
+  for (const auto& r : routes) {
+    SCOPED_TRACE(r.what);
+    auto a = server.request(r.method, r.path, ben.auth, r.body.is_null() ? "" : r.body.dump());
+    EXPECT_GE(a.status, 400) << a.text;
+    EXPECT_LT(a.status, 500) << a.text;
+  }
+  const json now = ada.find(board, task);
+  ASSERT_FALSE(now.is_null());
+  EXPECT_EQ(now["status"], "todo");
+  EXPECT_EQ(now["evrinListLinked"], true);
+  EXPECT_EQ(ada.items(board).size(), 1u);
+  for (const auto& t : server.request("GET", "/api/evrin-list/todos/", ben.auth).body)
+    EXPECT_FALSE(t["completed"].get<bool>()) << "a refused completion keeps nothing of itself";
+
+  // Back on the board, he completes it from the list; once the board is archived, not even that.
+  db.exec("UPDATE board_members SET active = 1 WHERE account_id = " + ben_id + " AND board_id = " + board);
+  const auto again = ada.item(board, {{"titleMarkdown", "Varnish"}});
+  ASSERT_EQ(ben.post("items/" + again["itemId"].get<std::string>() + "/link-evrin-list/", {{"todoId", spare}}).status, 204);
+  ASSERT_EQ(ada.post("boards/" + board + "/archive/").status, 200);
+  auto archived = server.request("PATCH", "/api/evrin-list/todos/" + std::to_string(spare) + "/", ben.auth,
+                                 json{{"completed", true}}.dump());
+  EXPECT_EQ(archived.status, 403);
+  EXPECT_EQ(archived.body["error"]["code"], "boardArchived");
+  ASSERT_EQ(ada.post("boards/" + board + "/restore/").status, 200);
+  auto done = server.request("PATCH", "/api/evrin-list/todos/" + std::to_string(linked) + "/", ben.auth,
+                             json{{"completed", true}}.dump());
+  EXPECT_EQ(done.status, 200) << done.text;
+  EXPECT_EQ(ada.find(board, task)["status"], "done");
 }
 
 TEST_F(Items, ActivityRecordsTheActorAndADisplayName) {
