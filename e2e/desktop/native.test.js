@@ -1,6 +1,6 @@
 // The window as a desktop citizen, driven through WebKitWebDriver: the System theme follows
-// the desktop's settings portal, About reaches the page, the page's caption takes the native
-// frame away, the window commands reach the real window under a window manager, and the
+// the desktop's settings portal, About reaches the page, the window starts without the native
+// frame that the page's caption replaces, the window commands reach the real window under a window manager, and the
 // shadow property is published only where the window manager draws it.
 import { test, describe, before, after } from "node:test";
 import assert from "node:assert/strict";
@@ -66,10 +66,10 @@ function xprop(session, ...args) {
   }
 }
 
-// The program's top-level X window: the one titled "Pellam".
+// The program's top-level X window: the one titled "EvrinPellam".
 function windowId(session) {
   const tree = execFileSync("xwininfo", ["-display", session.display, "-root", "-tree"], { encoding: "utf8" });
-  const line = tree.split("\n").find((l) => /"Pellam"/.test(l));
+  const line = tree.split("\n").find((l) => /"EvrinPellam"/.test(l));
   return line ? line.trim().split(/\s+/)[0] : undefined;
 }
 
@@ -120,19 +120,21 @@ describe("under a window manager, with the settings portal saying dark", () => {
     assert.equal(section.copy, "Copy details");
   });
 
-  test("titlebar_install takes the native frame away; no shadow property for this window manager", async () => {
+  test("the window starts without the native frame; titlebar_install keeps it so; no shadow property for this window manager", async () => {
     const { appearance, keys } = await call(session,
       `__DESKTOP__.core.invoke("titlebar_appearance", {}).then((a) => ({ appearance: a, keys: JSON.stringify(Object.keys(a)) }))`);
     assert.deepEqual(JSON.parse(keys), ["platform", "style", "layout", "icons", "cornerRadius"]);
     assert.equal(appearance.platform, "linux");
+    // An X11 window: its corners are cut round, so the page's outline is rounded too.
+    assert.equal(appearance.cornerRadius, 8);
     for (const icon of Object.values(appearance.icons)) assert.match(icon, /^data:image\/png;base64,[A-Za-z0-9+/=]+$/);
 
     const id = windowId(session);
-    assert.ok(id, "no Pellam window");
-    assert.match(xprop(session, "-id", id, "_NET_FRAME_EXTENTS"), /= [1-9]/); // framed before
+    assert.ok(id, "no EvrinPellam window");
+    assert.match(xprop(session, "-id", id, "_NET_FRAME_EXTENTS"), /= 0, 0, 0, 0/);
+    assert.match(xprop(session, "-id", id, "_MOTIF_WM_HINTS"), /0x2, 0x0, 0x0/);
     assert.equal(await call(session, `__DESKTOP__.core.invoke("titlebar_install", {})`), null);
-    await waitFor(() => (/= 0, 0, 0, 0/.test(xprop(session, "-id", id, "_NET_FRAME_EXTENTS")) ? true : undefined),
-      { what: "the frame to go" });
+    assert.match(xprop(session, "-id", id, "_NET_FRAME_EXTENTS"), /= 0, 0, 0, 0/);
     assert.match(xprop(session, "-id", id, "_MOTIF_WM_HINTS"), /0x2, 0x0, 0x0/);
     // A fresh display has not even named the atom yet; either way the window holds no shadow.
     assert.match(xprop(session, "-id", id, "_KDE_NET_WM_SHADOW"), /not found|no such atom/);
@@ -221,12 +223,9 @@ describe("under a window manager that draws KDE's shadow property, with GTK's se
     await waitFor(async () => ((await background(session)) === DARK_BG ? true : undefined), { what: "dark" });
   });
 
-  test("titlebar_install publishes the shadow: eight pieces and four offsets", async () => {
+  test("the shadow is published before the page asks: eight pieces and four offsets", async () => {
     const id = windowId(session);
-    assert.ok(id, "no Pellam window");
-    // A fresh display has not even named the atom yet; either way the window holds no shadow.
-    assert.match(xprop(session, "-id", id, "_KDE_NET_WM_SHADOW"), /not found|no such atom/);
-    assert.equal(await call(session, `__DESKTOP__.core.invoke("titlebar_install", {})`), null);
+    assert.ok(id, "no EvrinPellam window");
     const text = await waitFor(() => {
       const out = xprop(session, "-id", id, "_KDE_NET_WM_SHADOW");
       return /CARDINAL/.test(out) ? out : undefined;
@@ -238,5 +237,8 @@ describe("under a window manager that draws KDE's shadow property, with GTK's se
     // The corners are cut round: the window's shape is no longer its plain rectangle.
     const shape = execFileSync("xwininfo", ["-display", session.display, "-shape", "-id", id], { encoding: "utf8" });
     assert.match(shape, /Window shape extents:\s+1440x900\+0\+0/, shape);
+    // The page's own call finds the work done and publishes nothing new.
+    assert.equal(await call(session, `__DESKTOP__.core.invoke("titlebar_install", {})`), null);
+    assert.equal(xprop(session, "-id", id, "_KDE_NET_WM_SHADOW"), text);
   });
 });

@@ -126,8 +126,15 @@ nlohmann::ordered_json appearance(const AppearanceSources& sources) {
   record["style"] = kde ? "breeze" : "adwaita";
   record["layout"] = layout;
   record["icons"] = icons;
-  record["cornerRadius"] = corner_radius_for(sources.desktop);
+  const bool can_shape = !sources.toolkit || sources.toolkit->can_shape;
+  record["cornerRadius"] = can_shape ? corner_radius_for(sources.desktop) : 0;
   return record;
+}
+
+bool draws_own_caption(const nlohmann::json& stored) {
+  if (stored == "system") return false;
+  if (stored == "integrated") return true;
+  return kOwnCaptionByDefault;
 }
 
 std::string png_data_address(std::string_view png) {

@@ -39,6 +39,9 @@ std::optional<std::string> kwinrc_path(const std::optional<std::string>& xdg_con
 struct ToolkitFacts {
   std::optional<std::string> decoration_layout;  // gtk-decoration-layout, when set
   std::map<std::string, std::string> icons;      // button key -> PNG data address
+  // Whether the window's corners can be cut round (an X11 display). Elsewhere the window stays
+  // a square opaque rectangle, and a rounded outline drawn on it would leave its corners bare.
+  bool can_shape = true;
 };
 
 struct AppearanceSources {
@@ -47,8 +50,19 @@ struct AppearanceSources {
   std::optional<std::string> kwinrc;     // the file's text, when it could be read
 };
 
-// The Appearance record: platform, style, layout, icons, cornerRadius, in that order.
+// The Appearance record: platform, style, layout, icons, cornerRadius, in that order. The
+// radius is 0 when the toolkit says the window cannot be shaped, so the page's outline is
+// square like the window.
 nlohmann::ordered_json appearance(const AppearanceSources& sources);
+
+// What titlebar_default answers: the page draws the caption unless the person chose otherwise.
+inline constexpr bool kOwnCaptionByDefault = true;
+
+// Whether the page will draw the window's caption, decided the way the page decides it, from the
+// stored "titlebar" setting: "system" or "integrated" when it is one of them, else the default.
+// The host takes the native frame away before the window is first shown, so that the person
+// never sees the desktop's caption come and go.
+bool draws_own_caption(const nlohmann::json& stored);
 
 // The theme icon names tried for each button key, in order.
 struct IconNames {

@@ -115,6 +115,14 @@ std::optional<StartPlan> plan_start(bool wayland, std::uint32_t inner_w, std::ui
   return StartPlan{wayland ? StartKind::maximised : StartKind::centred, width, height};
 }
 
+Frame start_frame(bool wayland, std::uint32_t inner_w, std::uint32_t inner_h,
+                  std::uint32_t outer_w, std::uint32_t outer_h) {
+  const std::uint32_t across = less(outer_w, inner_w);
+  const std::uint32_t down = less(outer_h, inner_h);
+  if (!wayland) return {across, down};
+  return {0, less(down, across)};
+}
+
 std::uint32_t to_physical(double logical, double scale) {
   double value = std::trunc(logical * scale);
   if (!(value > 0)) return 0;  // also NaN

@@ -56,6 +56,22 @@ std::optional<StartPlan> plan_start(bool wayland, std::uint32_t inner_w, std::ui
                                     std::uint32_t min_w, std::uint32_t min_h,
                                     std::uint32_t margin);
 
+// What the window's frame adds to its inner size, as the start plan counts it.
+struct Frame {
+  std::uint32_t width;
+  std::uint32_t height;
+  bool operator==(const Frame&) const = default;
+};
+
+// The frame from the inner size and the outer size the toolkit reports. On X11 the outer size
+// is the window manager's frame around the window. On native Wayland no window manager frames
+// it: the toolkit's outer size there also holds the invisible shadow margin it draws around a
+// client-decorated window, which takes no room on the screen. That margin is as wide across as
+// it is high (the shadow is only offset downwards), so what the height has beyond the width is
+// the toolkit's own caption, the one part that takes room.
+Frame start_frame(bool wayland, std::uint32_t inner_w, std::uint32_t inner_h,
+                  std::uint32_t outer_w, std::uint32_t outer_h);
+
 // A logical length in physical pixels: truncated and clamped to the unsigned 32-bit range.
 std::uint32_t to_physical(double logical, double scale);
 

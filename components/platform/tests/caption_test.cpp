@@ -112,6 +112,45 @@ TEST(Appearance, CombinesItsSources) {
             R"({"minimise":"data:image/png;base64,BB==","close":"data:image/png;base64,AA=="})");
 }
 
+TEST(Appearance, NoCornerRadiusWhereTheWindowCannotBeShaped) {
+  ToolkitFacts x11;
+  ToolkitFacts wayland;
+  wayland.can_shape = false;
+  struct Case {
+    const char* name;
+    AppearanceSources sources;
+    int radius;
+  } cases[] = {
+      {"X11 on GNOME", {"GNOME", x11, std::nullopt}, 12},
+      {"X11 elsewhere", {"KDE", x11, std::nullopt}, 8},
+      // A square opaque window: a rounded outline would leave its four corners bare.
+      {"Wayland on GNOME", {"GNOME", wayland, std::nullopt}, 0},
+      {"Wayland elsewhere", {"XFCE", wayland, std::nullopt}, 0},
+      {"toolkit not started: the desktop's radius", {"GNOME", std::nullopt, std::nullopt}, 12},
+  };
+  for (const auto& c : cases) EXPECT_EQ(platform::appearance(c.sources)["cornerRadius"], c.radius) << c.name;
+}
+
+TEST(DrawsOwnCaption, DecidesAsThePageDoes) {
+  using nlohmann::json;
+  struct Case {
+    const char* name;
+    json stored;
+    bool own;
+  } cases[] = {
+      {"no setting: the default", nullptr, true},
+      {"the person chose the system's caption", "system", false},
+      {"the person chose the integrated caption", "integrated", true},
+      // The page takes only the two exact names; anything else falls to the default.
+      {"another letter case", "System", true},
+      {"a number", 0, true},
+      {"a list holding the name", json::array({"system"}), true},
+      {"an object", json::object({{"titlebar", "system"}}), true},
+  };
+  EXPECT_TRUE(platform::kOwnCaptionByDefault);
+  for (const auto& c : cases) EXPECT_EQ(platform::draws_own_caption(c.stored), c.own) << c.name;
+}
+
 TEST(PngDataAddress, PaddedStandardBase64) {
   EXPECT_EQ(platform::png_data_address(std::string("\x89PNG", 4)), "data:image/png;base64,iVBORw==");
   EXPECT_EQ(platform::png_data_address(""), "data:image/png;base64,");

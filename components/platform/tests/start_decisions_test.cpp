@@ -160,6 +160,39 @@ INSTANTIATE_TEST_SUITE_P(
                  StartPlan{M, 2540, 1280}}),
     [](const auto& info) { return std::string(info.param.label); });
 
+TEST(StartFrame, CountsWhatTakesRoomOnTheScreen) {
+  struct Case {
+    const char* label;
+    bool wayland;
+    std::uint32_t inner_w, inner_h, outer_w, outer_h;
+    Frame frame;
+  } cases[] = {
+      {"x11_window_manager_frame", false, 1440, 900, 1442, 937, {2, 37}},
+      {"x11_not_yet_framed", false, 1440, 900, 1440, 900, {0, 0}},
+      {"x11_outer_read_smaller", false, 1440, 900, 1000, 800, {0, 0}},
+      // GTK's client-side decoration on native Wayland: a 26 px shadow margin on each side and
+      // a 37 px caption; only the caption takes room.
+      {"wayland_shadow_and_caption", true, 1440, 900, 1492, 989, {0, 37}},
+      {"wayland_no_decoration", true, 1440, 900, 1440, 900, {0, 0}},
+      {"wayland_margin_only", true, 1440, 900, 1492, 952, {0, 0}},
+      {"wayland_wider_than_high", true, 1440, 900, 1500, 910, {0, 0}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(start_frame(c.wayland, c.inner_w, c.inner_h, c.outer_w, c.outer_h), c.frame) << c.label;
+  }
+}
+
+// A 1440 x 900 window on a 1920 x 1080 screen under GNOME on Wayland: it fits, and neither the
+// shadow margin nor the caption may make it open maximised.
+TEST(StartFrame, AWindowThatFitsIsNotMaximisedOnWayland) {
+  const Frame frame = start_frame(true, 1440, 900, 1492, 989);
+  EXPECT_EQ(plan_start(true, 1440, 900, 1440 + frame.width, 900 + frame.height, 1920, 1080, 430,
+                       640, 96),
+            std::nullopt);
+  // Counted as frame, the margin alone would have pushed it over the 984 pixels available.
+  EXPECT_NE(plan_start(true, 1440, 900, 1492, 989, 1920, 1080, 430, 640, 96), std::nullopt);
+}
+
 TEST(ToPhysical, TruncatesAndClamps) {
   EXPECT_EQ(to_physical(430, 1.0), 430u);
   EXPECT_EQ(to_physical(430, 1.25), 537u);  // 537.5

@@ -5,7 +5,7 @@ namespace host {
 
 void add_window_commands(CommandTable& table) {
   table.add({"titlebar_default", {}, Runs::at_once,
-             [](const Args&, HostState&) { return Outcome::answer(true); }});
+             [](const Args&, HostState&) { return Outcome::answer(platform::kOwnCaptionByDefault); }});
   table.add({"titlebar_install", {}, Runs::at_once, [](const Args&, HostState& state) {
                if (!state.native || !state.native->install_controls || !state.window) {
                  return Outcome::refuse("The window could not be reached.");

@@ -16,6 +16,7 @@
 #include "app/host/src/window/bridge.h"
 #include "app/host/src/window/caption_controls.h"
 #include "app/host/src/window/clipboard_permission.h"
+#include "app/host/src/window/glib_ptr.h"
 #include "app/host/src/window/navigation.h"
 #include "app/host/src/pages/page_origin.h"
 #include "app/host/src/window/page_scheme.h"
@@ -24,8 +25,10 @@
 #include "app/host/src/window/start_plan.h"
 #include "app/host/src/window/system_theme.h"
 #include "app/host/src/window/window_icon.h"
+#include "components/platform/src/caption.h"
 #include "components/platform/src/start_decisions.h"
 #include "components/signin/src/pending_sign_in.h"
+#include "components/signin/src/settings.h"
 
 namespace host {
 namespace {
@@ -89,8 +92,23 @@ std::unique_ptr<Context> build_on_large_stack(bool testing) {
   return std::move(build.context);
 }
 
-GtkWidget* create_web_view(bool automation) {
-  WebKitWebContext* context = webkit_web_context_get_default();
+// The engine names the folders of the page's stores (local storage, IndexedDB, the offline
+// worker's caches) after the program. They were made when the program was still called
+// "evrinpellam", so they keep that name and nobody's data moves. Given base folders, the engine
+// lays out everything under them as it did by default, except its HSTS list, which it would
+// move to the cache folder; that stays in the data folder too.
+constexpr const char* kStoreFolder = "evrinpellam";
+
+WebKitWebContext* create_web_context() {
+  GCharPtr data(g_build_filename(g_get_user_data_dir(), kStoreFolder, nullptr));
+  GCharPtr cache(g_build_filename(g_get_user_cache_dir(), kStoreFolder, nullptr));
+  GObjectPtr<WebKitWebsiteDataManager> stores(webkit_website_data_manager_new(
+      "base-data-directory", data.get(), "base-cache-directory", cache.get(),
+      "hsts-cache-directory", data.get(), nullptr));
+  return webkit_web_context_new_with_website_data_manager(stores.get());
+}
+
+GtkWidget* create_web_view(WebKitWebContext* context, bool automation) {
   WebKitUserContentManager* content = webkit_user_content_manager_new();
   Bridge::install(content);
   WebKitSettings* settings = webkit_settings_new();
@@ -134,6 +152,10 @@ const NativeServices* native_services(GtkWindow* window) {
 int run() {
   // The toolkit picks its display backend once, when it starts.
   platform::prefer_server_side_decorations();
+  // The desktop identifier names the window to the desktop (the Wayland app id, the X11 class),
+  // which is how shells match it with its launcher; it must be set before the toolkit starts.
+  const std::string identifier(signin::kAppIdentifier);
+  g_set_prgname(identifier.c_str());
 
   // Lives until the process ends: a sign-in still waiting when the window closes ends with it.
   static signin::PendingSignIn pending_sign_in;
@@ -151,15 +173,18 @@ int run() {
                stderr);
     return 1;
   }
+  // The toolkit would capitalise the name's first letter for the class.
+  gdk_set_program_class(identifier.c_str());
 
   follow_system_theme();
 
-  WebKitWebContext* web_context = webkit_web_context_get_default();
+  // Kept for the whole run, like the window.
+  WebKitWebContext* web_context = create_web_context();
   register_page_scheme(web_context, &context->sources);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
   gtk_widget_set_name(window, "main");
-  gtk_window_set_title(GTK_WINDOW(window), "Pellam");
+  gtk_window_set_title(GTK_WINDOW(window), "EvrinPellam");
   gtk_window_set_default_size(GTK_WINDOW(window), kWidth, kHeight);
   GdkGeometry hints{};
   hints.min_width = kMinWidth;
@@ -172,7 +197,7 @@ int run() {
     set_window_icon(GTK_WINDOW(window), {});
   }
 
-  GtkWidget* view = create_web_view(automation);
+  GtkWidget* view = create_web_view(web_context, automation);
   gtk_container_add(GTK_CONTAINER(window), view);
   keep_on_page_origin(WEBKIT_WEB_VIEW(view));
   allow_clipboard_for_page(WEBKIT_WEB_VIEW(view));
@@ -183,7 +208,14 @@ int run() {
   Bridge* bridge = new Bridge(WEBKIT_WEB_VIEW(view), GTK_WINDOW(window), context->commands,
                               HostState{&pending_sign_in, window, native_services(GTK_WINDOW(window))});
 
-  gtk_widget_realize(window);
+  // The frame is settled before the window is first shown, the same way the page settles its
+  // caption, so the person never sees the desktop's caption over the page's. The start plan
+  // then measures the frame the window will really have.
+  if (platform::draws_own_caption(signin::get("titlebar"))) {
+    install_controls_before_showing(GTK_WINDOW(window));
+  } else {
+    gtk_widget_realize(window);
+  }
   apply_start_plan(GTK_WINDOW(window));
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), kPageStart);
   gtk_widget_show_all(window);

@@ -140,8 +140,18 @@ std::optional<std::string> install_controls(GtkWindow* window) {
   return std::nullopt;
 }
 
+void install_controls_before_showing(GtkWindow* window) {
+  if (!GDK_IS_X11_DISPLAY(gtk_widget_get_display(GTK_WIDGET(window)))) {
+    gtk_window_set_decorated(window, FALSE);
+  }
+  gtk_widget_realize(GTK_WIDGET(window));
+  install_controls(window);
+}
+
 platform::ToolkitFacts toolkit_caption_facts() {
   platform::ToolkitFacts facts;
+  // Only the X11 shape extension cuts the corners round (round_window).
+  if (GdkDisplay* display = gdk_display_get_default()) facts.can_shape = GDK_IS_X11_DISPLAY(display);
   if (GtkSettings* settings = gtk_settings_get_default()) {
     gchar* layout = nullptr;
     g_object_get(settings, "gtk-decoration-layout", &layout, nullptr);

@@ -13,6 +13,13 @@ namespace host {
 // The body of titlebar_install. Lasts for the window's life; a second call changes nothing.
 std::optional<std::string> install_controls(GtkWindow* window);
 
+// install_controls done before the window is first shown, for a window whose caption the page
+// will draw: the window manager then never frames it, and later calls find the work done. Some
+// window managers (weston's) read the window's wishes only when it is first mapped, and on
+// Wayland the toolkit decides its own caption when the window is realized, so this realizes the
+// window itself and must come before anything else does.
+void install_controls_before_showing(GtkWindow* window);
+
 // Cuts (or, maximised or full screen, uncuts) the window's corners; X11 only.
 void round_window(GtkWindow* window);
 

@@ -22,12 +22,12 @@ void apply_start_plan(GtkWindow* window) {
   if (inner_w <= 0 || inner_h <= 0) return;
   int outer_w = inner_w, outer_h = inner_h;
   if (gdk_window) {
-    GdkRectangle frame;
-    gdk_window_get_frame_extents(gdk_window, &frame);
+    GdkRectangle extents;
+    gdk_window_get_frame_extents(gdk_window, &extents);
     // Before the window manager has framed it the frame is the window itself.
-    if (frame.width >= inner_w && frame.height >= inner_h) {
-      outer_w = frame.width;
-      outer_h = frame.height;
+    if (extents.width >= inner_w && extents.height >= inner_h) {
+      outer_w = extents.width;
+      outer_h = extents.height;
     }
   }
   GdkRectangle work;
@@ -35,9 +35,11 @@ void apply_start_plan(GtkWindow* window) {
 
   auto physical = [scale](int logical) { return platform::to_physical(logical, scale); };
   const bool wayland = platform::native_wayland(platform::process_env);
+  const platform::Frame frame = platform::start_frame(wayland, physical(inner_w), physical(inner_h),
+                                                      physical(outer_w), physical(outer_h));
   auto plan = platform::plan_start(
-      wayland, physical(inner_w), physical(inner_h), physical(outer_w), physical(outer_h),
-      physical(work.width), physical(work.height),
+      wayland, physical(inner_w), physical(inner_h), physical(inner_w) + frame.width,
+      physical(inner_h) + frame.height, physical(work.width), physical(work.height),
       platform::to_physical(platform::kMinWidth, scale),
       platform::to_physical(platform::kMinHeight, scale),
       platform::to_physical(platform::kWaylandMargin, scale));
@@ -51,7 +53,7 @@ void apply_start_plan(GtkWindow* window) {
   }
   platform::Position corner = platform::centred_position(
       {work.x * scale, work.y * scale, physical(work.width), physical(work.height)}, *plan,
-      physical(outer_w) - physical(inner_w), physical(outer_h) - physical(inner_h));
+      frame.width, frame.height);
   gtk_window_move(window, static_cast<int>(corner.x / scale), static_cast<int>(corner.y / scale));
 }
 

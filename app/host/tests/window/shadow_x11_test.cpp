@@ -12,6 +12,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -91,7 +92,68 @@ class ShadowOnX11 : public ::testing::Test {
     }
     return items;
   }
+
+  // The three leading items of _MOTIF_WM_HINTS: flags, functions, decorations.
+  std::vector<unsigned long> motif_hints(GtkWindow* window) {
+    Atom atom = XInternAtom(keeper, "_MOTIF_WM_HINTS", False);
+    Atom type = 0;
+    int format = 0;
+    unsigned long count = 0, after = 0;
+    unsigned char* data = nullptr;
+    XGetWindowProperty(keeper, GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(window))), atom, 0, 5,
+                       False, AnyPropertyType, &type, &format, &count, &after, &data);
+    std::vector<unsigned long> items;
+    if (data) {
+      const auto* longs = reinterpret_cast<const unsigned long*>(data);
+      items.assign(longs, longs + std::min(count, 3ul));
+      XFree(data);
+    }
+    return items;
+  }
+
+  bool corner_cut(GtkWindow* window) {
+    int count = 0, ordering = 0;
+    XRectangle* rects = XShapeGetRectangles(keeper, GDK_WINDOW_XID(gtk_widget_get_window(GTK_WIDGET(window))),
+                                            ShapeBounding, &count, &ordering);
+    Region region = XCreateRegion();
+    for (int i = 0; i < count; ++i) XUnionRectWithRegion(&rects[i], region, region);
+    if (rects) XFree(rects);
+    const bool cut = !XPointInRegion(region, 0, 0) && XPointInRegion(region, 150, 100);
+    XDestroyRegion(region);
+    return cut;
+  }
 };
+
+// Window managers that read the window's wishes only when it is first mapped (weston's) would
+// frame it for good otherwise, and the others would show their caption for a moment.
+TEST_F(ShadowOnX11, FrameSettledBeforeTheFirstMap) {
+  const std::vector<unsigned long> no_decorations{2, 0, 0};
+  GtkWidget* widget = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  GtkWindow* window = GTK_WINDOW(widget);
+  gtk_window_set_default_size(window, 300, 200);
+  host::install_controls_before_showing(window);
+  ASSERT_TRUE(gtk_widget_get_realized(widget));
+  XSync(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()), False);
+  XWindowAttributes attributes;
+  ASSERT_TRUE(XGetWindowAttributes(keeper, GDK_WINDOW_XID(gtk_widget_get_window(widget)), &attributes));
+  EXPECT_EQ(attributes.map_state, IsUnmapped);
+  EXPECT_EQ(motif_hints(window), no_decorations);
+  EXPECT_TRUE(corner_cut(window));
+  // Still decorated for the toolkit: it keeps treating the window as framed.
+  EXPECT_TRUE(gtk_window_get_decorated(window));
+
+  // Showing it keeps the hints and the shape; the page's own call later changes nothing.
+  gtk_widget_show(widget);
+  while (!gtk_widget_get_mapped(widget) || gtk_events_pending()) gtk_main_iteration();
+  EXPECT_EQ(motif_hints(window), no_decorations);
+  EXPECT_EQ(host::install_controls(window), std::nullopt);
+  XSync(GDK_DISPLAY_XDISPLAY(gdk_display_get_default()), False);
+  EXPECT_EQ(motif_hints(window), no_decorations);
+  EXPECT_TRUE(corner_cut(window));
+  gtk_widget_destroy(widget);
+}
+
+TEST_F(ShadowOnX11, CornersCanBeCutOnX11) { EXPECT_TRUE(host::toolkit_caption_facts().can_shape); }
 
 TEST_F(ShadowOnX11, NoPropertyWhereTheWindowManagerDoesNotDrawIt) {
   advertise_shadow(false);
