@@ -20,12 +20,14 @@ function runFixture(mode) {
   const child = spawn(process.execPath, ['--test', FIXTURE], {
     env,
     stdio: ['ignore', 'pipe', 'pipe'],
+    // A group of its own, so that a hung file is ended together with what it started.
+    detached: true,
   });
   let output = '';
   child.stdout.on('data', (chunk) => { output += chunk; });
   child.stderr.on('data', (chunk) => { output += chunk; });
   let hung = false;
-  const guard = setTimeout(() => { hung = true; child.kill('SIGKILL'); }, HANG_GUARD_MS);
+  const guard = setTimeout(() => { hung = true; process.kill(-child.pid, 'SIGKILL'); }, HANG_GUARD_MS);
   return new Promise((done) => {
     child.once('exit', (code) => {
       clearTimeout(guard);
