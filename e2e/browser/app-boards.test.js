@@ -49,8 +49,9 @@ describe('the browser build from start to end', { timeout: 300000 }, () => {
       browser.context.waitForEvent('page'),
       row.click({ modifiers: ['Control'] }),
     ]);
-    await tab.waitForLoadState('domcontentloaded');
-    assert.equal(new URL(tab.url()).pathname, new URL(await row.getAttribute('href'), server.url).pathname);
+    // The new tab starts on an empty address and reaches the board's a moment later.
+    const board = new URL(await row.getAttribute('href'), server.url).pathname;
+    await tab.waitForURL((url) => url.pathname === board, { waitUntil: 'domcontentloaded' });
     assert.equal(new URL(page.url()).pathname, '/pellam/');
     await tab.close();
     assert.deepEqual(await browser.trouble(), []);
