@@ -1,7 +1,7 @@
 // Sync and the item actions of the page, through the browser transport with Node's fetch and
 // a web session, against a real local suite server on loopback.
 
-import { describe, it, before, after } from "node:test";
+import { describe, it } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
 
@@ -17,6 +17,7 @@ import { createIconActions, uploadMessage } from "../app/page/data/icons.js";
 import { teamModel } from "../app/page/model/people.js";
 import { reportModel } from "../app/page/model/report.js";
 import { isActive } from "../app/page/core.js";
+import { startAndStop } from "./support/hooks.js";
 
 // The page as one person sees it: store, browser transport, sync and actions, with Node's
 // fetch standing in for the browser's (same origin, the session cookie sent along).
@@ -54,7 +55,7 @@ describe("sync and item actions against the local suite server", () => {
   let ben;
   let shared;
 
-  before(async () => {
+  startAndStop(async () => {
     const support = await import("./support/suite-server.js");
     const binary = support.serverBinary();
     if (!existsSync(binary)) {
@@ -63,9 +64,7 @@ describe("sync and item actions against the local suite server", () => {
     server = await support.startSuiteServer({ demo: true });
     ada = pageFor(server, await support.webSession(server.url, "ada"));
     ben = pageFor(server, await support.webSession(server.url, "ben"));
-  });
-
-  after(async () => {
+  }, async () => {
     await server?.stop();
   });
 
@@ -255,16 +254,14 @@ describe("the side loaders against an older suite server", () => {
   let server;
   let ada;
 
-  before(async () => {
+  startAndStop(async () => {
     const support = await import("./support/suite-server.js");
     if (!existsSync(support.serverBinary())) {
       throw new Error(`The suite server is not built: ${support.serverBinary()} is missing. Build it first (./test builds everything).`);
     }
     server = await support.startSuiteServer({ demo: true, older: true });
     ada = pageFor(server, await support.webSession(server.url, "ada"));
-  });
-
-  after(async () => {
+  }, async () => {
     await server?.stop();
   });
 

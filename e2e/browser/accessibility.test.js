@@ -1,12 +1,13 @@
 // axe-core over every page, menu and dialog of the browser build, in the light and the dark
 // theme: no serious or critical violation anywhere, contrast included.
-import { describe, it, before, after } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 import { createRequire } from 'node:module';
 
 import { signedInApp } from './support/app-session.js';
 import { tourPages } from './support/page-tour.js';
+import { startAndStop } from '../support/hooks.js';
 
 // The page's policy allows no injected script element, so the source runs through evaluate.
 const AXE_SOURCE = readFileSync(createRequire(import.meta.url).resolve('axe-core/axe.min.js'), 'utf8');
@@ -53,14 +54,12 @@ describe('accessibility of the browser build', { timeout: 600000 }, () => {
   let browser;
   let page;
 
-  before(async () => {
+  startAndStop(async () => {
     app = await signedInApp('ada');
     ({ browser, page } = app);
     // Colours are measured once they have settled, not halfway through a transition.
     await page.emulateMedia({ reducedMotion: 'reduce' });
-  });
-
-  after(async () => {
+  }, async () => {
     await app?.close();
   });
 

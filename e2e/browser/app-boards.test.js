@@ -1,10 +1,11 @@
 // A person's day with the browser build, by clicks, keys and typing: signing in from the page's
 // card, Home, a board in its three layouts, a task opened, edited and saved, tasks added, moved
 // and deleted, searching, Escape, Back, and a poll that changes nothing leaving the page alone.
-import { describe, it, before, after } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { openBoardFromHome, signInFromCard, signedInApp } from './support/app-session.js';
+import { startAndStop } from '../support/hooks.js';
 
 const HOSTILE = `<img src=x onerror="document.title='pwned'">`;
 
@@ -23,13 +24,11 @@ describe('the browser build from start to end', { timeout: 300000 }, () => {
   const boardIdOf = () => decodeURIComponent(new URL(page.url()).pathname.split('/')[3]);
   const toast = (text) => page.locator('#toast.show', { hasText: text }).waitFor();
 
-  before(async () => {
+  startAndStop(async () => {
     // Signing in is the first test's subject.
     app = await signedInApp('ada', { signIn: false });
     ({ server, browser, page, api: ada } = app);
-  });
-
-  after(async () => {
+  }, async () => {
     await app?.close();
   });
 
@@ -50,8 +49,9 @@ describe('the browser build from start to end', { timeout: 300000 }, () => {
       browser.context.waitForEvent('page'),
       row.click({ modifiers: ['Control'] }),
     ]);
-    await tab.waitForLoadState('domcontentloaded');
-    assert.equal(new URL(tab.url()).pathname, new URL(await row.getAttribute('href'), server.url).pathname);
+    // The new tab starts on an empty address and reaches the board's a moment later.
+    const board = new URL(await row.getAttribute('href'), server.url).pathname;
+    await tab.waitForURL((url) => url.pathname === board, { waitUntil: 'domcontentloaded' });
     assert.equal(new URL(page.url()).pathname, '/pellam/');
     await tab.close();
     assert.deepEqual(await browser.trouble(), []);

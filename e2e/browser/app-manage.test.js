@@ -1,11 +1,12 @@
 // A moderator's and a member's work with the browser build, by clicks, keys and typing: an edit
 // that meets another account's change, categories, archiving, Team and Reports, and Settings
 // with the CSV export.
-import { describe, it, before, after } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { readFileSync } from 'node:fs';
 
 import { appBrowser, openBoardFromHome, signInFromCard, signedInApp } from './support/app-session.js';
+import { startAndStop } from '../support/hooks.js';
 
 // The fields of one CSV line, quoted fields and doubled quotes included.
 function csvRows(text) {
@@ -54,12 +55,10 @@ describe('moderating boards in the browser build', { timeout: 300000 }, () => {
     await page.locator('.board-row').first().waitFor();
   };
 
-  before(async () => {
+  startAndStop(async () => {
     app = await signedInApp('ada');
     ({ server, browser, page, api: ada } = app);
-  });
-
-  after(async () => {
+  }, async () => {
     await app?.close();
   });
 

@@ -1,10 +1,11 @@
 // The browser build when the server goes away: the offline line, the page coming back by itself
 // when the server is started again on the same port with unsaved edits kept, and a reload with
 // no server served by the offline worker with the kept copy.
-import { describe, it, before, after } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { openBoardFromHome, signedInApp } from './support/app-session.js';
+import { startAndStop } from '../support/hooks.js';
 
 // The browser itself reports each request that finds no server; those lines are the point of
 // these tests, not faults of the page.
@@ -16,12 +17,10 @@ describe('the browser build without its server', { timeout: 300000 }, () => {
   let browser;
   let page;
 
-  before(async () => {
+  startAndStop(async () => {
     app = await signedInApp('ada');
     ({ server, browser, page } = app);
-  });
-
-  after(async () => {
+  }, async () => {
     await app?.close();
   });
 

@@ -3,10 +3,11 @@
 // element of the page the very same node, with the focus, the scroll and an open menu where
 // they were; a card being dragged is left alone until the drag ends; a task moved to another
 // category, or a count that changes, still shows in the heads and the attention strip.
-import { describe, it, before, after, beforeEach } from 'node:test';
+import { describe, it, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { openBoardFromHome, signedInApp } from './support/app-session.js';
+import { startAndStop } from '../support/hooks.js';
 
 const BOARD = 'Website relaunch';
 // Polls run every 5 seconds; a change is in the page within two of them.
@@ -108,7 +109,7 @@ describe('a poll that changes one task redraws only that task', { timeout: 30000
   const countOf = async (categoryId) =>
     Number((await page.locator(`#col-${categoryId} .wcol-count`).innerText()).match(/^\d+/)[0]);
 
-  before(async () => {
+  startAndStop(async () => {
     app = await signedInApp('ada');
     ({ browser, page, api: ada } = app);
     const boards = await (await ada.fetch('/api/pellam/boards/')).json();
@@ -119,6 +120,8 @@ describe('a poll that changes one task redraws only that task', { timeout: 30000
     categories = (Array.isArray(categoriesAnswer) ? categoriesAnswer : categoriesAnswer.categories)
       .filter((category) => String(category.boardId) === String(boardId));
     await openBoardFromHome(page, BOARD);
+  }, async () => {
+    await app?.close();
   });
 
   // Each test starts wide with no menu open, whatever the one before it left.
@@ -132,10 +135,6 @@ describe('a poll that changes one task redraws only that task', { timeout: 30000
       await page.setViewportSize(WIDE);
       await page.locator('#app[data-mode="wide"]').waitFor();
     }
-  });
-
-  after(async () => {
-    await app?.close();
   });
 
   // Finished tasks with nothing beneath them: a new title changes nothing but their own card

@@ -2,7 +2,7 @@
 // the theme recolours what is already drawn; the chart marks answer the keyboard focus. Drawn
 // through the real renderers into a page that links the real style sheets.
 
-import { describe, it, before, after } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 
@@ -12,6 +12,7 @@ import { reportModel } from '../../app/page/model/report.js';
 import { teamModel } from '../../app/page/model/people.js';
 import { renderReports } from '../../app/page/views/reports.js';
 import { avatarTone, renderTeam } from '../../app/page/views/team.js';
+import { startAndStop } from '../support/hooks.js';
 
 const NOW = '2026-10-28T12:00:00Z';
 const REPORT = {
@@ -49,7 +50,7 @@ describe('chart and avatar colours follow the theme', { timeout: 120000 }, () =>
   let browser;
   let problems;
 
-  before(async () => {
+  startAndStop(async () => {
     if (!existsSync(CHROMIUM)) throw new Error(`${CHROMIUM} is missing; scripts/setup installs it.`);
     server = await startGalleryServer();
     browser = await openBrowser();
@@ -62,9 +63,7 @@ describe('chart and avatar colours follow the theme', { timeout: 120000 }, () =>
       // A mark on every drawn node: a redraw would replace them and lose it.
       for (const node of document.querySelectorAll('#page *')) node.__drawn = true;
     }, REPORTS + TEAM);
-  });
-
-  after(async () => {
+  }, async () => {
     await browser?.close();
     await server?.close();
   });

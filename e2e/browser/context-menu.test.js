@@ -2,13 +2,14 @@
 // right-click on a task, a board or a group header opens its menu, the arrow keys move, Enter
 // runs, Escape and Tab close, a right-click elsewhere opens nothing, and a text field gets Cut,
 // Copy, Paste and Select All that really reach the clipboard.
-import { describe, it, before, after, beforeEach } from 'node:test';
+import { describe, it, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { CHROMIUM, openBrowser } from './support/chromium.js';
 import { startShellPages } from './support/shell-pages.js';
 import { ARTIFACTS } from './support/gallery.js';
+import { startAndStop } from '../support/hooks.js';
 
 const SHOTS = join(ARTIFACTS, '..', 'shell');
 
@@ -18,7 +19,7 @@ describe('the context menu', { timeout: 180000 }, () => {
   let page;
   let problems;
 
-  before(async () => {
+  startAndStop(async () => {
     if (!existsSync(CHROMIUM)) throw new Error(`${CHROMIUM} is missing; scripts/setup installs it.`);
     pages = await startShellPages();
     browser = await openBrowser();
@@ -28,9 +29,7 @@ describe('the context menu', { timeout: 180000 }, () => {
     page.on('console', (message) => { if (message.type() === 'error') problems.push(message.text()); });
     page.on('pageerror', (error) => problems.push(error.message));
     await page.setViewportSize({ width: 900, height: 700 });
-  });
-
-  after(async () => {
+  }, async () => {
     await browser?.close();
     await pages?.close();
   });

@@ -3,12 +3,13 @@
 // e2e/artifacts/gallery/ for people to look at. A scene fails on any console error, page error
 // or policy violation. GALLERY_ONLY=<text> draws only the scenes whose name or file holds it.
 
-import { describe, it, before, after } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, statSync } from 'node:fs';
 
 import { CHROMIUM, openBrowser } from './support/chromium.js';
 import { THEMES, WIDTHS, checkScene, loadScenes, pageSheets, shootScene, startGalleryServer, watchPage } from './support/gallery.js';
+import { startAndStop } from '../support/hooks.js';
 
 const scenes = await loadScenes();
 
@@ -17,14 +18,12 @@ describe('the screenshot gallery', { timeout: 600000 }, () => {
   let browser;
   let problems;
 
-  before(async () => {
+  startAndStop(async () => {
     if (!existsSync(CHROMIUM)) throw new Error(`${CHROMIUM} is missing; scripts/setup installs it.`);
     server = await startGalleryServer();
     browser = await openBrowser();
     problems = await watchPage(browser.page, server.url);
-  });
-
-  after(async () => {
+  }, async () => {
     await browser?.close();
     await server?.close();
   });

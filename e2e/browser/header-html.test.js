@@ -2,13 +2,14 @@
 // with the window buttons (and wires) survives every header redraw as the same element, and a
 // redraw with the markup already shown writes nothing at all.
 
-import { describe, it, before, after } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 
 import { renderHeader } from '../../app/page/views/frame.js';
 import { CHROMIUM, openBrowser } from './support/chromium.js';
 import { startGalleryServer, watchPage } from './support/gallery.js';
+import { startAndStop } from '../support/hooks.js';
 
 const NOW = '2026-12-15T12:00:00Z';
 const BOARD = { boardId: 'rel', title: 'Autumn release', memberRole: 'moderator', lastChangeAt: '2026-12-15T11:00:00Z' };
@@ -49,7 +50,7 @@ describe('the header writer keeps the window caption', { timeout: 120000 }, () =
   let page;
   let problems;
 
-  before(async () => {
+  startAndStop(async () => {
     if (!existsSync(CHROMIUM)) throw new Error(`${CHROMIUM} is missing; scripts/setup installs it.`);
     server = await startGalleryServer();
     browser = await openBrowser();
@@ -58,9 +59,7 @@ describe('the header writer keeps the window caption', { timeout: 120000 }, () =
     await page.evaluate(async () => {
       window.frameModule = await import('./views/frame.js');
     });
-  });
-
-  after(async () => {
+  }, async () => {
     await browser?.close();
     await server?.close();
   });

@@ -1,9 +1,10 @@
 // The browser build by keyboard alone: the main path (open a board, open a task, change its
 // status, save, close), a menu button's arrows and Escape, and a modal dialog that keeps the
 // focus while open and gives it back when closed. The pointer is never used after signing in.
-import { describe, it, before, after } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { signedInApp } from './support/app-session.js';
+import { startAndStop } from '../support/hooks.js';
 
 // Generous: a date-and-time field alone takes several stops.
 const TAB_LIMIT = 120;
@@ -50,12 +51,10 @@ describe('the browser build by keyboard alone', { timeout: 300000 }, () => {
     return Array.isArray(body) ? body : body.items;
   };
 
-  before(async () => {
+  startAndStop(async () => {
     app = await signedInApp('ada');
     ({ browser, page, api: ada } = app);
-  });
-
-  after(async () => {
+  }, async () => {
     await app?.close();
   });
 

@@ -2,13 +2,14 @@
 // session's sign-in and its page policy, the page's own data modules reading, writing and keeping
 // a copy through the browser, and the web sign-out.
 
-import { describe, it, before, after } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 
 import { serverBinary, startSuiteServer } from '../support/suite-server.js';
 import { CHROMIUM, STEP_MS, apiRequests, openBrowser, recordRequests, signInThroughForm } from './support/chromium.js';
 import { assemblePage, identify } from './support/page-wiring.js';
+import { startAndStop } from '../support/hooks.js';
 
 const CACHE_KEY = 'evrinpellam.cache';
 
@@ -28,15 +29,13 @@ describe('the browser build against the local suite server', { timeout: 180000 }
     return browser;
   }
 
-  before(async () => {
+  startAndStop(async () => {
     if (!existsSync(serverBinary())) {
       throw new Error(`The suite server is not built: ${serverBinary()} is missing. Build it first (./test builds everything), or point EVRIN_SUITE_SERVER at a built binary.`);
     }
     if (!existsSync(CHROMIUM)) throw new Error(`${CHROMIUM} is missing; scripts/setup installs it.`);
     server = await startSuiteServer({ demo: true });
-  });
-
-  after(async () => {
+  }, async () => {
     await Promise.all(browsers.map((browser) => browser.close()));
     await server?.stop();
   });

@@ -1,12 +1,13 @@
 // The loopback file server behind the gallery, the shell pages and the task page: what it hands
 // out, under which headers, and what it refuses, asked with raw paths as any client may send them.
-import { describe, it, before, after } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { request } from 'node:http';
 import { dirname, join } from 'node:path';
 import { fileURLToPath } from 'node:url';
 
 import { PAGE_POLICY, startStaticServer } from './support/static-server.js';
+import { startAndStop } from '../support/hooks.js';
 
 const PAGES = join(dirname(fileURLToPath(import.meta.url)), 'pages');
 
@@ -27,14 +28,14 @@ function get(origin, path) {
 describe('the loopback file server of the browser tests', () => {
   let server;
 
-  before(async () => {
+  startAndStop(async () => {
     server = await startStaticServer({
       mounts: [{ prefix: '/test/', dir: PAGES }],
       pages: { '/made.html': () => '<!doctype html><title>made</title>' },
     });
+  }, async () => {
+    await server?.close();
   });
-
-  after(() => server?.close());
 
   const cases = [
     { path: '/index.html', status: 200, type: /^text\/html/, policy: true, body: /<html/ },

@@ -3,12 +3,13 @@
 // a refused category delete becomes the filled dialog, Escape closes a dialog, and an uploaded
 // SVG is only ever an image.
 
-import { describe, it, before, after, beforeEach } from 'node:test';
+import { describe, it, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 
 import { CHROMIUM, openBrowser } from './support/chromium.js';
 import { startTaskPageServer } from './support/task-page-server.js';
+import { startAndStop } from '../support/hooks.js';
 
 describe('the task controller in a browser', { timeout: 180000 }, () => {
   let server;
@@ -16,7 +17,7 @@ describe('the task controller in a browser', { timeout: 180000 }, () => {
   let page;
   const problems = [];
 
-  before(async () => {
+  startAndStop(async () => {
     if (!existsSync(CHROMIUM)) throw new Error(`${CHROMIUM} is missing; scripts/setup installs it.`);
     server = await startTaskPageServer();
     browser = await openBrowser();
@@ -30,9 +31,7 @@ describe('the task controller in a browser', { timeout: 180000 }, () => {
         console.error(`CSP violation: ${event.violatedDirective} ${event.blockedURI}`);
       });
     });
-  });
-
-  after(async () => {
+  }, async () => {
     await browser?.close();
     await server?.close();
   });

@@ -1,13 +1,14 @@
 // The window caption drawn by the page, in Debian's Chromium over a stand-in for the desktop
 // bridge: the buttons in the desktop's order and look, what each button and a press on the
 // caption asks of the window, the modes and the fall-backs when the host cannot help.
-import { describe, it, before, after } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
 import { CHROMIUM, openBrowser } from './support/chromium.js';
 import { startShellPages } from './support/shell-pages.js';
 import { ARTIFACTS } from './support/gallery.js';
+import { startAndStop } from '../support/hooks.js';
 
 const SHOTS = join(ARTIFACTS, '..', 'shell');
 
@@ -17,7 +18,7 @@ describe('the page title bar', { timeout: 180000 }, () => {
   let page;
   let problems;
 
-  before(async () => {
+  startAndStop(async () => {
     if (!existsSync(CHROMIUM)) throw new Error(`${CHROMIUM} is missing; scripts/setup installs it.`);
     pages = await startShellPages();
     browser = await openBrowser();
@@ -25,9 +26,7 @@ describe('the page title bar', { timeout: 180000 }, () => {
     page.on('console', (message) => { if (message.type() === 'error') problems.push(message.text()); });
     page.on('pageerror', (error) => problems.push(`page error: ${error.message}`));
     await page.setViewportSize({ width: 1000, height: 600 });
-  });
-
-  after(async () => {
+  }, async () => {
     await browser?.close();
     await pages?.close();
   });

@@ -2,13 +2,14 @@
 // descriptions, category names, task titles, notes, status reasons, display names and image
 // file names), shown on every page, menu and dialog of the browser build: none ever runs, the
 // page's policy never has to stop one, and each is shown as the text it is.
-import { describe, it, before, after } from 'node:test';
+import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 
 import { MARKER, XSS_CORPUS } from '../support/xss-corpus.js';
 import { signedInApp } from './support/app-session.js';
 import { injectedRuns, seedHostileBoard } from '../support/hostile-board.js';
 import { tourPages } from './support/page-tour.js';
+import { startAndStop } from '../support/hooks.js';
 
 const TITLE = 'EvrinPellam';
 
@@ -31,12 +32,10 @@ describe('script-injection vectors in every text the page shows', { timeout: 600
     assert.equal(planted, 0, `${where}: markup from a text became elements`);
   }
 
-  before(async () => {
+  startAndStop(async () => {
     app = await signedInApp('ada', { seed: seedHostileBoard });
     ({ browser, page, seeded } = app);
-  });
-
-  after(async () => {
+  }, async () => {
     await app?.close();
   });
 

@@ -2,7 +2,7 @@
 // EvrinOffice" opens the consent page in the (stand-in) browser and the boards appear; a task
 // edited in the window is saved on the server; a restart shows the kept boards before any request
 // reaches the server; signing out empties the page and the kept copy.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, mkdirSync, readFileSync, rmSync, symlinkSync } from "node:fs";
 import { join } from "node:path";
@@ -10,6 +10,7 @@ import { DesktopSession, removeFolder } from "./support/desktop-session.js";
 import { serverBinary, startSuiteServer } from "../support/suite-server.js";
 import { configFor } from "./support/signed-in.js";
 import { STAND_IN_BROWSER, startGateway, windowUser } from "./support/app-window.js";
+import { startAndStop } from "../support/hooks.js";
 
 let server;
 let gateway;
@@ -43,16 +44,14 @@ async function itemsOnServer(boardId) {
   return Array.isArray(body) ? body : body.items;
 }
 
-before(async () => {
+startAndStop(async () => {
   if (!existsSync(serverBinary())) throw new Error(`The suite server is not built: ${serverBinary()}`);
   server = await startSuiteServer({ demo: true });
   gateway = await startGateway(server.url);
   // The window knows the server only through the gateway, which logs what reaches the server.
   config = configFor(gateway.url);
   await openWindow();
-});
-
-after(async () => {
+}, async () => {
   await session?.close();
   await gateway?.stop();
   await server?.stop();

@@ -2,7 +2,7 @@
 // the desktop's settings portal, About reaches the page, the window starts without the native
 // frame that the page's caption replaces, the window commands reach the real window under a window manager, and the
 // shadow property is published only where the window manager draws it.
-import { test, describe, before, after } from "node:test";
+import { test, describe } from "node:test";
 import assert from "node:assert/strict";
 import { execFileSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, rmSync, writeFileSync } from "node:fs";
@@ -10,6 +10,7 @@ import { tmpdir } from "node:os";
 import { join, dirname } from "node:path";
 import { fileURLToPath } from "node:url";
 import { DesktopSession, PAGE_ORIGIN, binaryPath, removeFolder, waitFor } from "./support/desktop-session.js";
+import { startAndStop } from "../support/hooks.js";
 
 const around = join(dirname(fileURLToPath(import.meta.url)), "support/around-window.sh");
 const PROBE = `${PAGE_ORIGIN}/_testing/native.html`;
@@ -78,15 +79,13 @@ describe("under a window manager, with the settings portal saying dark", () => {
   let scratch;
   let portalFile;
 
-  before(async () => {
+  startAndStop(async () => {
     scratch = mkdtempSync(join(tmpdir(), "evrin-native-"));
     portalFile = join(scratch, "color-scheme");
     writeFileSync(portalFile, "1");
     session = await start({ EVRIN_WM: "openbox", EVRIN_PORTAL_FILE: portalFile });
     await openProbe(session);
-  });
-
-  after(async () => {
+  }, async () => {
     await session?.close();
     if (scratch) removeFolder(scratch);
   });
@@ -205,16 +204,14 @@ describe("under a window manager that draws KDE's shadow property, with GTK's se
   let session;
   let scratch;
 
-  before(async () => {
+  startAndStop(async () => {
     // No settings portal here: GTK's own prefer-dark setting is the desktop's answer.
     scratch = mkdtempSync(join(tmpdir(), "evrin-gtk-dark-"));
     mkdirSync(join(scratch, "gtk-3.0"));
     writeFileSync(join(scratch, "gtk-3.0", "settings.ini"), "[Settings]\ngtk-application-prefer-dark-theme=1\n");
     session = await start({ EVRIN_WM: "kde-shadow", XDG_CONFIG_HOME: scratch });
     await openProbe(session);
-  });
-
-  after(async () => {
+  }, async () => {
     await session?.close();
     if (scratch) removeFolder(scratch);
   });

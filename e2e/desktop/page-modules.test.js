@@ -2,13 +2,14 @@
 // suite server: the desktop adapter, the transport through the host's relay with its entity-tag
 // memory, a write, sync keeping its read in the host's local copy and reading it back after a
 // reload, signing out, and docking over the real window operations.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, readFileSync, rmSync } from "node:fs";
 import { DesktopSession, PAGE_ORIGIN, waitFor, removeFolder } from "./support/desktop-session.js";
 import { serverBinary, startSuiteServer } from "../support/suite-server.js";
 import { configFor, invoke } from "./support/signed-in.js";
 import { inPageOk, pageAssemble, pageIdentify, pageTakeCalls, signIn } from "./support/page-modules.js";
+import { startAndStop } from "../support/hooks.js";
 
 const BOARD_LIST = "pellam/boards/?includeArchived=1";
 const SIGNED_OUT = "Sign in with EvrinOffice first";
@@ -41,7 +42,7 @@ async function asAda(path) {
 
 const requests = (calls) => calls.filter((call) => call.name === "pellam_request");
 
-before(async () => {
+startAndStop(async () => {
   if (!existsSync(serverBinary())) {
     throw new Error(`The suite server is not built: ${serverBinary()} is missing. Build it first, or point EVRIN_SUITE_SERVER at a built binary.`);
   }
@@ -51,9 +52,7 @@ before(async () => {
   await pageLoaded();
   await signIn(session, server.url, "ada");
   assert.deepEqual(await invoke(session, "account_signed_in"), { ok: true, value: true });
-});
-
-after(async () => {
+}, async () => {
   await session?.close();
   await server?.stop();
   if (config) removeFolder(config.home);

@@ -5,7 +5,7 @@
 //
 // Maximising and minimising need a window manager: the window runs on a display of its own with
 // openbox when Debian's openbox is installed; without it those two checks are skipped and say so.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { spawn } from "node:child_process";
 import { existsSync, mkdirSync, rmSync, writeFileSync } from "node:fs";
@@ -15,6 +15,7 @@ import { DesktopSession, PAGE_ORIGIN, waitFor, removeFolder, startXvfb, stopProc
 import { serverBinary, startSuiteServer } from "../support/suite-server.js";
 import { configFor } from "./support/signed-in.js";
 import { signIn } from "./support/page-modules.js";
+import { startAndStop } from "../support/hooks.js";
 
 const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 const KEYS = {
@@ -119,7 +120,7 @@ async function loadShellIfMissing() {
   if (!loaded.value.loadedByBoot) console.log("# the page boot did not load the title bar; the test loaded it");
 }
 
-before(async () => {
+startAndStop(async () => {
   if (!existsSync(serverBinary())) throw new Error(`The suite server is not built: ${serverBinary()}`);
   server = await startSuiteServer({ demo: true });
   config = configFor(server.url);
@@ -136,11 +137,9 @@ before(async () => {
   await session.navigate(`${PAGE_ORIGIN}/index.html`);
   await shown(".board-row .br-name");
   await loadShellIfMissing();
-});
-
-// Every step runs even when an earlier one fails: a display or server left running would keep
-// the test process alive for ever.
-after(async () => {
+}, async () => {
+  // Every step runs even when an earlier one fails: a display or server left running would keep
+  // the test process alive for ever.
   const steps = [
     () => session?.close(),
     () => stopProcess(windowManager),

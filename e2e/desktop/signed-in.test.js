@@ -1,7 +1,7 @@
 // The real window against the real local suite server: signing in through the loopback
 // listener, the account calls, the API relay and the local copy, and signing out again. The
 // page drives the host only through its bridge; node plays the person and the browser.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync, rmSync, statSync, readFileSync } from "node:fs";
 import { DesktopSession, removeFolder } from "./support/desktop-session.js";
@@ -15,6 +15,7 @@ import {
   proofKey,
   startWait,
 } from "./support/signed-in.js";
+import { startAndStop } from "../support/hooks.js";
 
 const SIGNED_OUT = "Sign in with EvrinOffice first";
 
@@ -26,15 +27,13 @@ let session;
 // What the first sign-in left in the settings file, read by node where the page cannot look.
 let token;
 
-before(async () => {
+startAndStop(async () => {
   server = await startSuiteServer({ demo: true });
   config = configFor(server.url);
   handWritten = { accountSite: server.url, pellamApiBase: `${server.url}/api` };
   session = await DesktopSession.start({ env: { XDG_CONFIG_HOME: config.home } });
   await session.pageShown();
-});
-
-after(async () => {
+}, async () => {
   await session?.close();
   await server?.stop();
   if (config) removeFolder(config.home);

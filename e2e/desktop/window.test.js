@@ -1,17 +1,16 @@
 // The real window, driven through WebKitWebDriver: the bridge, the page's policy and the
 // refusal of outside addresses.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { DesktopSession, PAGE_ORIGIN, waitFor } from "./support/desktop-session.js";
+import { startAndStop } from "../support/hooks.js";
 
 let session;
 
-before(async () => {
+startAndStop(async () => {
   session = await DesktopSession.start();
   await session.pageShown();
-});
-
-after(async () => {
+}, async () => {
   await session?.close();
 });
 

@@ -1,7 +1,7 @@
 // The script-injection vectors of the browser test, shown in the desktop window: every text a
 // person or an agent can set holds one, and Home, search, the three layouts, the inspector, the
 // icon dialog, Team, Reports and Settings run none and break no policy.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
 import assert from "node:assert/strict";
 import { existsSync } from "node:fs";
 import { join } from "node:path";
@@ -12,6 +12,7 @@ import { STAND_IN_BROWSER, windowUser } from "./support/app-window.js";
 import { serverBinary, startSuiteServer, webSession } from "../support/suite-server.js";
 import { seedHostileBoard } from "../support/hostile-board.js";
 import { MARKER } from "../support/xss-corpus.js";
+import { startAndStop } from "../support/hooks.js";
 
 let server;
 let config;
@@ -47,7 +48,7 @@ async function clean(where) {
   assert.deepEqual(seen, { marker: null, title: "EvrinPellam", frames: 0, planted: 0, violations: [] }, where);
 }
 
-before(async () => {
+startAndStop(async () => {
   if (!existsSync(serverBinary())) throw new Error(`The suite server is not built: ${serverBinary()}`);
   server = await startSuiteServer({ demo: true });
   seeded = await seedHostileBoard(await webSession(server.url, "ada"));
@@ -62,9 +63,7 @@ before(async () => {
   });
   await session.pageShown();
   user = windowUser(session);
-});
-
-after(async () => {
+}, async () => {
   await session?.close();
   await server?.stop();
   if (config) removeFolder(config.home);

@@ -67,10 +67,19 @@ export function startSuiteServer({ demo = true, older = false } = {}) {
   });
 }
 
+/**
+ * The Set-Cookie lines of a fetch answer, one per cookie. Node 18's Headers lacks getSetCookie
+ * and joins the lines with ", "; a date in Expires holds ", " too, so a line starts only where
+ * a name and "=" follow the comma.
+ */
+export function setCookieLines(headers) {
+  if (typeof headers.getSetCookie === 'function') return headers.getSetCookie();
+  const joined = headers.get('set-cookie');
+  return joined ? joined.split(/,\s*(?=[^;,=\s]+=)/) : [];
+}
+
 function setCookies(response) {
-  const list = typeof response.headers.getSetCookie === 'function'
-    ? response.headers.getSetCookie()
-    : [response.headers.get('set-cookie')].filter(Boolean);
+  const list = setCookieLines(response.headers);
   const jar = {};
   for (const line of list) {
     const [pair] = line.split(';');

@@ -4,6 +4,7 @@ import { readFileSync } from "node:fs";
 import { fileURLToPath } from "node:url";
 import { join } from "node:path";
 import vm from "node:vm";
+import { mockTimers } from "../support/runtime.js";
 
 const PAGE = fileURLToPath(new URL("../../", import.meta.url));
 const SCRIPT = join(PAGE, "shell/about.js");
@@ -150,7 +151,7 @@ describe("fill", () => {
   });
 
   test("copy puts the lines on the clipboard and the label comes back", async (t) => {
-    t.mock.timers.enable({ apis: ["setTimeout"] });
+    mockTimers(t, ["setTimeout"]);
     const written = [];
     let refuse = false;
     const clipboard = { writeText: async (value) => { if (refuse) throw new Error("denied"); written.push(value); } };

@@ -5,6 +5,7 @@ import { fileURLToPath } from "node:url";
 import { join } from "node:path";
 import vm from "node:vm";
 import { createHash } from "node:crypto";
+import { crypto } from "../support/runtime.js";
 
 const PAGE = fileURLToPath(new URL("../../", import.meta.url));
 const SCRIPT = join(PAGE, "shell/account.js");
@@ -17,7 +18,7 @@ const factory = vm.runInThisContext(`(function (window, module) {\n${readFileSyn
 });
 
 function fakeWindow({ bridge, navigator = { platform: "Linux x86_64" } } = {}) {
-  const win = { crypto: globalThis.crypto, btoa, TextEncoder, navigator };
+  const win = { crypto, btoa, TextEncoder, navigator };
   if (bridge) win.__DESKTOP__ = { core: { invoke: bridge.invoke } };
   return win;
 }
