@@ -3,7 +3,8 @@
 // account site's sign-out, another account signing in over the session), and the next person,
 // who sees the same board, opens the same task: the notes are the saved ones, the inspector
 // says nothing is unsaved, and neither storage holds a draft.
-import { describe, it, before, after } from 'node:test';
+import { describe, it } from 'node:test';
+import { startAndStop } from '../support/hooks.js';
 import assert from 'node:assert/strict';
 
 import { openBoardFromHome, signInFromCard, signedInApp } from './support/app-session.js';
@@ -89,7 +90,7 @@ describe('unsaved notes and the account that typed them', { timeout: 300000 }, (
     assert.deepEqual(await draftKeys(), []);
   };
 
-  before(async () => {
+  startAndStop(async () => {
     app = await signedInApp('ada');
     ({ page } = app);
     serverUrl = app.server.url;
@@ -100,9 +101,7 @@ describe('unsaved notes and the account that typed them', { timeout: 300000 }, (
     savedNotes = await page.locator('#insp-notes').inputValue();
     await page.goto(`${serverUrl}/pellam/`);
     await page.locator('.board-row').first().waitFor();
-  });
-
-  after(async () => {
+  }, async () => {
     await app?.close();
   });
 

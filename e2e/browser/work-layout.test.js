@@ -2,7 +2,8 @@
 // sheets and markup from the real renderers: titles wrap between words, columns keep a readable
 // width, and a long board title ends in an ellipsis inside the menu.
 
-import { describe, it, before, after } from 'node:test';
+import { describe, it } from 'node:test';
+import { startAndStop } from '../support/hooks.js';
 import assert from 'node:assert/strict';
 import { existsSync } from 'node:fs';
 
@@ -43,14 +44,12 @@ describe('work and menu layout', { timeout: 120000 }, () => {
   let browser;
   let problems;
 
-  before(async () => {
+  startAndStop(async () => {
     if (!existsSync(CHROMIUM)) throw new Error(`${CHROMIUM} is missing; scripts/setup installs it.`);
     server = await startGalleryServer();
     browser = await openBrowser();
     problems = await watchPage(browser.page, server.url);
-  });
-
-  after(async () => {
+  }, async () => {
     await browser?.close();
     await server?.close();
   });

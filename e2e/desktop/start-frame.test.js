@@ -2,7 +2,8 @@
 // polls the X server from before the program starts, so a native caption shown for even a
 // moment before the page takes it away is seen. Also the names the desktop knows the window by,
 // and the folders the engine keeps the page's stores in.
-import { test, describe, before, after } from "node:test";
+import { test, describe } from "node:test";
+import { startAndStop } from "../support/hooks.js";
 import assert from "node:assert/strict";
 import { execFile } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, readFileSync, writeFileSync } from "node:fs";
@@ -116,7 +117,7 @@ describe("starting with the page's own caption (no setting stored)", () => {
   let started;
   let looks;
 
-  before(async () => {
+  startAndStop(async () => {
     started = await startWatched();
     const { session } = started;
     await session.pageShown();
@@ -127,9 +128,7 @@ describe("starting with the page's own caption (no setting stored)", () => {
     const count = started.looks.length;
     await waitFor(() => (started.looks.length >= count + 10 ? true : undefined), { what: "ten more looks" });
     looks = await started.stop();
-  });
-
-  after(async () => {
+  }, async () => {
     await started?.session.close();
     if (started) removeFolder(started.scratch);
   });
@@ -170,15 +169,13 @@ describe("starting with the system's caption chosen in the settings", () => {
   let started;
   let config;
 
-  before(async () => {
+  startAndStop(async () => {
     config = mkdtempSync(join(tmpdir(), "evrin-start-frame-config-"));
     mkdirSync(join(config, IDENTIFIER));
     writeFileSync(join(config, IDENTIFIER, "settings.json"), JSON.stringify({ titlebar: "system" }));
     started = await startWatched({ XDG_CONFIG_HOME: config });
     await started.session.pageShown();
-  });
-
-  after(async () => {
+  }, async () => {
     await started?.session.close();
     if (started) removeFolder(started.scratch);
     if (config) removeFolder(config);

@@ -1,7 +1,8 @@
 // The window as a native Wayland client, under weston's headless compositor on a 1920 x 1080
 // output, as on GNOME's Wayland session: the window cannot be shaped there, so the page's
 // outline is square like the window, and a 1440 x 900 window that fits opens at that size.
-import { test, before, after } from "node:test";
+import { test } from "node:test";
+import { startAndStop } from "../support/hooks.js";
 import assert from "node:assert/strict";
 import { spawn, spawnSync } from "node:child_process";
 import { existsSync, mkdirSync, mkdtempSync, writeFileSync } from "node:fs";
@@ -15,7 +16,7 @@ let runtime;
 let weston;
 let session;
 
-before(async () => {
+startAndStop(async () => {
   runtime = mkdtempSync(join(tmpdir(), "evrin-wayland-"));
   weston = spawn("weston", ["--backend=headless-backend.so", `--socket=${SOCKET}`, "--width=1920",
     "--height=1080", "--idle-time=0", "--no-config"], {
@@ -27,9 +28,7 @@ before(async () => {
     env: { XDG_RUNTIME_DIR: runtime, WAYLAND_DISPLAY: SOCKET, GDK_BACKEND: "wayland", XDG_CURRENT_DESKTOP: "GNOME" },
   });
   await session.pageShown();
-});
-
-after(async () => {
+}, async () => {
   await session?.close();
   await stopProcess(weston);
   if (runtime) removeFolder(runtime);
