@@ -62,9 +62,8 @@ set(CPACK_PACKAGE_NAME evrinpellam)
 set(CPACK_PACKAGE_VENDOR "EvrinOffice")
 set(CPACK_PACKAGE_CONTACT "EvrinOffice <support@office.evrin.example>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "Desktop client of the EvrinOffice work tracker")
-# The extended description: lines of the package's long text, a lone "." between paragraphs.
-set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "${CPACK_PACKAGE_DESCRIPTION_SUMMARY}
-EvrinPellam shows the EvrinOffice boards you belong to in a window of its own:
+# The extended description, under the summary CPack puts first: a lone "." between paragraphs.
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "EvrinPellam shows the EvrinOffice boards you belong to in a window of its own:
 the tasks, subtasks and notes on each board, what needs attention, who on the
 team did what, and weekly progress reports.
 .

@@ -15,7 +15,7 @@ if(failed OR NOT package)
   message(FATAL_ERROR "cpack made no package: ${out}")
 endif()
 
-execute_process(COMMAND "${LINTIAN}" --fail-on error,warning --no-tag-display-limit "${package}"
+execute_process(COMMAND "${LINTIAN}" --fail-on error,warning --tag-display-limit 0 "${package}"
   RESULT_VARIABLE failed OUTPUT_VARIABLE out ERROR_VARIABLE out)
 if(failed)
   message(FATAL_ERROR "lintian finds faults in ${package}:\n${out}")
