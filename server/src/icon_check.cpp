@@ -195,6 +195,28 @@ struct ContextFree {
   void operator()(xmlParserCtxt* c) const { xmlFreeParserCtxt(c); }
 };
 
+bool xml_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
+
+// Whether a tag holds white space, "on", a name and "=", even inside a quoted value: a parser
+// of another mind (or a later edit of this one) must never find a handler where this check
+// saw only a value, and no icon writes that spelling.
+bool spells_a_handler(const std::string& lowered) {
+  bool in_tag = false;
+  for (std::size_t i = 0; i < lowered.size(); ++i) {
+    if (lowered[i] == '<') in_tag = true;
+    if (lowered[i] == '>') in_tag = false;
+    if (!in_tag || !xml_space(lowered[i]) || lowered.compare(i + 1, 2, "on") != 0) continue;
+    std::size_t j = i + 3;
+    while (j < lowered.size() && (std::isalnum(static_cast<unsigned char>(lowered[j])) || lowered[j] == '-' ||
+                                  lowered[j] == '_' || lowered[j] == ':' || lowered[j] == '.')) {
+      ++j;
+    }
+    while (j < lowered.size() && xml_space(lowered[j])) ++j;
+    if (j < lowered.size() && lowered[j] == '=') return true;
+  }
+  return false;
+}
+
 }  // namespace
 
 std::string icon_type_for(std::string_view filename) {
@@ -228,6 +250,15 @@ std::string svg_problem(std::string_view svg) {
     return true;
   }();
   (void)ready;
+  // The parser stops reading at a NUL byte and calls what came before a whole document, while
+  // the bytes after it would go unchecked. XML allows no NUL anywhere.
+  if (svg.find('\0') != std::string_view::npos) return UNREADABLE;
+  // Icons never need these spellings, not even in text, and refusing them whole keeps the
+  // check from depending on where in the document a browser might read them.
+  std::string lowered(svg);
+  for (char& c : lowered) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  if (lowered.find("javascript:") != std::string::npos || lowered.find("<script") != std::string::npos) return HIDDEN;
+  if (spells_a_handler(lowered)) return HIDDEN;
   std::unique_ptr<xmlParserCtxt, ContextFree> ctxt(xmlNewParserCtxt());
   if (!ctxt) return UNREADABLE;
   // No network, no external subset, no entity substitution: the parser reads the bytes given

@@ -53,6 +53,12 @@ TEST(SvgSafety, ReadsTheSvgAsXmlAndTakesOnlyWhatIconsNeed) {
     bool safe;
   } cases[] = {
       {"a handler after a slash", "<svg/onload=alert(1)>", false},
+      // Found by the fuzz target: harmless as text, but no icon needs the spelling anywhere.
+      {"a script address in plain text", open + "<title>see JavaScript:alert(1)</title></svg>", false},
+      // Also found by the fuzz target: the parser stopped at the NUL and never saw the handler.
+      // And a handler's spelling inside a value, which no icon writes.
+      {"a handler spelled inside a value", open + "<rect id=\"x onload=alert(1)\"/></svg>", false},
+      {"a handler after a NUL byte", open + "<rect/></svg>" + std::string(1, '\0') + "<svg onload=alert(1)>", false},
       {"a link after a slash", open + "<a/href=\"javascript:alert(1)\"><rect/></a></svg>", false},
       {"a handler on a line of its own", open + "<rect\n\tonclick=\"x()\"/></svg>", false},
       {"a style address spelled with a character reference", open + "<style>rect{fill:u&#114;l(https://evil.example/f)}</style></svg>", false},
