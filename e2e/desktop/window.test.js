@@ -105,6 +105,34 @@ test("window queries answer in physical pixels", async () => {
   assert.deepEqual(monitor.size, { width: 1920, height: 1080 });
 });
 
+test("a window narrowed to 640 px or less takes the narrow layout where it stands, and widened the wide one", async () => {
+  const outcome = await settle(`(async () => {
+    const w = __DESKTOP__.window;
+    const mode = () => document.getElementById("app").getAttribute("data-mode");
+    // Waits (two seconds at most) for the layout the width calls for, and answers the one drawn.
+    const modeAfter = async (width, wanted) => {
+      const resized = new Promise((done) => w.onResized(done));
+      await w.setSize({ width, height: 700 });
+      await resized;
+      for (let i = 0; i < 100 && (window.innerWidth !== width || mode() !== wanted); i++) {
+        await new Promise((done) => setTimeout(done, 20));
+      }
+      return mode();
+    };
+    await w.setPosition({ x: 100, y: 60 });
+    const before = await w.outerPosition();
+    const narrow = await modeAfter(600, "docked");
+    const position = await w.outerPosition();
+    const size = await w.innerSize();
+    const wide = await modeAfter(1440, "wide");
+    // Back to the configured size, which the tests after this one start from.
+    await w.setSize({ width: 1440, height: 900 });
+    return { narrow, wide, width: size.width, moved: position.x !== before.x || position.y !== before.y };
+  })()`);
+  assert.equal(outcome.settled, "resolved", outcome.reason);
+  assert.deepEqual(outcome.value, { narrow: "docked", wide: "wide", width: 600, moved: false });
+});
+
 test("window changes take effect and resizes are reported to subscribers", async () => {
   const outcome = await settle(`(async () => {
     const w = __DESKTOP__.window;

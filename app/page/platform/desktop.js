@@ -2,7 +2,7 @@
 // copy go through the host's commands, there is no address bar, and docking
 // turns the window into a narrow panel at the right edge of the screen.
 
-import { readSession, signOutForm, storageKeys } from "./browser.js";
+import { NARROW_QUERY, readSession, signOutForm, storageKeys } from "./browser.js";
 import { pageEvents } from "./page-events.js";
 import { reconcileAndReload } from "../data/account.js";
 import { accountIdOf } from "../data/api.js";
@@ -163,7 +163,9 @@ export function createDesktopPlatform(win = globalThis) {
     fetchImpl: null,
     ...pageEvents(win),
     cacheBackend: desktopCacheBackend(invoke),
-    matchNarrow: () => null,
+    // A person who narrows the window wants the narrow layout, by the browser's own page-width
+    // rule; docking (which also moves and sizes the window) stays a separate choice.
+    matchNarrow: () => (typeof win.matchMedia === "function" ? win.matchMedia(NARROW_QUERY) : null),
     docking: createDocking(bridge),
     hasSignIn: () => hasSignIn(invoke),
     nameAccount: (parts) => nameAccount(win, parts),

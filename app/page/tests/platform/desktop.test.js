@@ -272,7 +272,12 @@ describe("desktop platform", () => {
     assert.equal(platform.storage, null);
     assert.equal(platform.fetchImpl, null);
     assert.equal(platform.cookie(), "");
+    // No media queries in this stand-in window; the real one answers the page-width rule.
     assert.equal(platform.matchNarrow(), null);
+    const asked = [];
+    const withMedia = createDesktopPlatform({ ...win, matchMedia: (query) => { asked.push(query); return { matches: true }; } });
+    assert.deepEqual(withMedia.matchNarrow(), { matches: true });
+    assert.deepEqual(asked, ["(max-width: 640px)"]);
     assert.equal(platform.registerWorker, undefined);
     assert.equal(await platform.desktop.invoke("get_setting", { key: "ui.theme" }), "dark");
     assert.deepEqual(invoked, [["get_setting", { key: "ui.theme" }]]);
