@@ -235,10 +235,37 @@ describe('the page title bar', { timeout: 180000 }, () => {
         await load(`theme=${theme}&style=${style}`);
         await page.hover('.kv-caption-close');
         await page.screenshot({ path: join(SHOTS, `titlebar-${style}-${theme}.png`), clip: { x: 0, y: 0, width: 1000, height: 120 } });
-        const hover = await page.$eval('.kv-caption-close', (button) => getComputedStyle(button).backgroundColor);
-        // Adwaita keeps its round grey buttons, close included; Breeze's close turns red.
-        const expected = style === 'breeze' ? 'rgb(196, 43, 28)' : theme === 'dark' ? 'rgba(255, 255, 255, 0.1)' : 'rgba(0, 0, 0, 0.07)';
-        assert.equal(hover, expected, `${theme} ${style}: the close button under the pointer`);
+        const paint = (selector) => page.$eval(selector, (button) => {
+          const look = getComputedStyle(button);
+          return `${look.backgroundColor} / ${look.color}`;
+        });
+        const RED = 'rgb(196, 43, 28) / rgb(255, 255, 255)';
+        // Under the pointer the close button turns red with a white cross in both styles.
+        assert.equal(await paint('.kv-caption-close'), RED, `${theme} ${style}: the close button under the pointer`);
+        // Every button at rest, under the pointer and pressed: a fill that differs from the
+        // state before it, and a glyph that is not the close button's white on grey.
+        const rest = theme === 'dark' ? 'rgba(255, 255, 255, 0.1)' : 'rgba(0, 0, 0, 0.07)';
+        const press = theme === 'dark' ? 'rgba(255, 255, 255, 0.16)' : 'rgba(0, 0, 0, 0.12)';
+        for (const button of ['.kv-caption-btn:not(.kv-caption-close)', '.kv-caption-close']) {
+          await page.mouse.move(0, 200);
+          const atRest = (await paint(button)).split(' / ')[0];
+          assert.equal(atRest, style === 'adwaita' ? rest : 'rgba(0, 0, 0, 0)', `${theme} ${style}: ${button} at rest`);
+          await page.hover(button);
+          const hovered = await paint(button);
+          const box = await page.locator(button).first().boundingBox();
+          await page.mouse.move(box.x + box.width / 2, box.y + box.height / 2);
+          await page.mouse.down();
+          const pressed = await paint(button);
+          await page.mouse.up();
+          await page.mouse.move(0, 200);
+          if (button === '.kv-caption-close') {
+            assert.equal(pressed.split(' / ')[1], 'rgb(255, 255, 255)', `${theme} ${style}: close pressed`);
+            assert.notEqual(pressed.split(' / ')[0], rest, `${theme} ${style}: close pressed is not grey`);
+          } else {
+            assert.notEqual(hovered.split(' / ')[0], atRest, `${theme} ${style}: a button under the pointer changes`);
+            assert.equal(pressed.split(' / ')[0], press, `${theme} ${style}: a pressed button`);
+          }
+        }
       }
       await load(`theme=${theme}&mount=standalone&layout=${encodeURIComponent('close:minimize,maximize')}`);
       await page.screenshot({ path: join(SHOTS, `titlebar-standalone-${theme}.png`), clip: { x: 0, y: 0, width: 1000, height: 80 } });
