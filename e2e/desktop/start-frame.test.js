@@ -173,7 +173,16 @@ describe("starting with the system's caption chosen in the settings", () => {
     config = mkdtempSync(join(tmpdir(), "evrin-start-frame-config-"));
     mkdirSync(join(config, IDENTIFIER));
     writeFileSync(join(config, IDENTIFIER, "settings.json"), JSON.stringify({ titlebar: "system" }));
-    started = await startWatched({ XDG_CONFIG_HOME: config });
+    // WebKitWebDriver now and then never hears from the program it started (its new-session
+    // request runs out after 90 s); one more start tells that apart from a window that fails.
+    for (let attempt = 1; ; attempt += 1) {
+      try {
+        started = await startWatched({ XDG_CONFIG_HOME: config });
+        break;
+      } catch (error) {
+        if (attempt >= 2) throw error;
+      }
+    }
     await started.session.pageShown();
   }, async () => {
     await started?.session.close();

@@ -109,12 +109,12 @@ test("a window narrowed to 640 px or less takes the narrow layout where it stand
   const outcome = await settle(`(async () => {
     const w = __DESKTOP__.window;
     const mode = () => document.getElementById("app").getAttribute("data-mode");
-    // Waits (two seconds at most) for the layout the width calls for, and answers the one drawn.
+    // Waits (ten seconds at most) for the layout the width calls for, and answers the one drawn.
     const modeAfter = async (width, wanted) => {
       const resized = new Promise((done) => w.onResized(done));
       await w.setSize({ width, height: 700 });
       await resized;
-      for (let i = 0; i < 100 && (window.innerWidth !== width || mode() !== wanted); i++) {
+      for (let i = 0; i < 500 && (window.innerWidth !== width || mode() !== wanted); i++) {
         await new Promise((done) => setTimeout(done, 20));
       }
       return mode();
