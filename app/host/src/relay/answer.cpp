@@ -3,35 +3,12 @@
 #include <utility>
 #include <vector>
 
+#include "components/text/src/json_depth.h"
 #include "components/text/src/text_bytes.h"
 
 namespace host::relay {
 
 namespace {
-
-// True when arrays and objects in `bytes` nest deeper than `limit`. Brackets inside strings
-// do not count; the text need not be valid JSON, the parser judges that afterwards.
-bool nests_deeper_than(std::string_view bytes, std::size_t limit) {
-  std::size_t depth = 0;
-  bool in_string = false;
-  for (std::size_t i = 0; i < bytes.size(); ++i) {
-    const char c = bytes[i];
-    if (in_string) {
-      if (c == '\\') {
-        ++i;
-      } else if (c == '"') {
-        in_string = false;
-      }
-    } else if (c == '"') {
-      in_string = true;
-    } else if (c == '[' || c == '{') {
-      if (++depth > limit) return true;
-    } else if ((c == ']' || c == '}') && depth > 0) {
-      --depth;
-    }
-  }
-  return false;
-}
 
 // Builds the value with its object members in the order they arrive, appending each one
 // instead of looking its name up first: the library's own ordered parser searches every
@@ -111,7 +88,7 @@ nlohmann::ordered_json decode_body(std::string_view bytes) {
   if (bytes.empty()) return nullptr;
   // A hostile or broken server could otherwise send some tens of kilobytes of brackets that
   // parse well but overflow the stack when the value is copied or written out for the page.
-  if (!nests_deeper_than(bytes, kMaxBodyNesting)) {
+  if (text::json_nesting_within(bytes, kMaxBodyNesting)) {
     // The parser itself refuses strings that are not UTF-8, so a parsed value is always
     // safe to serialise again.
     InOrder builder;

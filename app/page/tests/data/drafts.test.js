@@ -4,29 +4,6 @@ import assert from "node:assert/strict";
 import { createDrafts, GROUP_FIELDS, groupOfField } from "../../data/drafts.js";
 import { platformSessionStorages, webStorage } from "../support/web-storage.js";
 
-// Session storage as the browser gives it, with switches for a storage that refuses.
-function fakeStorage(initial = {}) {
-  const entries = new Map(Object.entries(initial));
-  const storage = {
-    entries,
-    refuseWrites: false,
-    refuseReads: false,
-    getItem(key) {
-      if (storage.refuseReads) throw new Error("SecurityError");
-      return entries.has(key) ? entries.get(key) : null;
-    },
-    setItem(key, value) {
-      if (storage.refuseWrites) throw new Error("QuotaExceededError");
-      entries.set(key, String(value));
-    },
-    removeItem(key) {
-      if (storage.refuseWrites) throw new Error("QuotaExceededError");
-      entries.delete(key);
-    },
-  };
-  return storage;
-}
-
 const task = (extra = {}) => ({
   itemId: "i1",
   titleMarkdown: "Plan",
@@ -44,7 +21,7 @@ test("every editable field belongs to exactly one group", () => {
 
 describe("keeping and reading", () => {
   test("a new draft takes its versions from the item and is stored under the item's key", () => {
-    const storage = fakeStorage();
+    const storage = webStorage();
     const drafts = createDrafts(storage);
     drafts.keep(task(), "titleMarkdown", "Plan B");
     drafts.keep(task({ fieldVersions: { title: 99 } }), "flagged", true);
@@ -58,7 +35,7 @@ describe("keeping and reading", () => {
   });
 
   test("the copy in memory wins once read", () => {
-    const storage = fakeStorage();
+    const storage = webStorage();
     const drafts = createDrafts(storage);
     drafts.keep(task(), "titleMarkdown", "mine");
     storage.entries.set("evrinpellam.draft.i1", JSON.stringify({ versions: {}, fields: { titleMarkdown: "other tab" } }));
@@ -72,14 +49,14 @@ describe("keeping and reading", () => {
   ];
   for (const row of unreadable) {
     test(`a stored draft that is ${row.name} counts as none`, () => {
-      const drafts = createDrafts(fakeStorage({ "evrinpellam.draft.i1": row.text }));
+      const drafts = createDrafts(webStorage({ "evrinpellam.draft.i1": row.text }));
       assert.equal(drafts.get("i1"), null);
       assert.equal(drafts.state(task()), "none");
     });
   }
 
   test("a storage that refuses leaves the draft in memory", () => {
-    const storage = fakeStorage();
+    const storage = webStorage();
     storage.refuseWrites = true;
     storage.refuseReads = true;
     const drafts = createDrafts(storage);
@@ -113,14 +90,14 @@ describe("state", () => {
   ];
   for (const row of rows) {
     test(row.name, () => {
-      const drafts = createDrafts(fakeStorage());
+      const drafts = createDrafts(webStorage());
       if (row.keep) drafts.keep(task(), ...row.keep);
       assert.equal(drafts.state(row.item), row.state);
     });
   }
 
   test("rebase takes the item's current versions, so it is no longer stale", () => {
-    const drafts = createDrafts(fakeStorage());
+    const drafts = createDrafts(webStorage());
     drafts.keep(task(), "titleMarkdown", "x");
     const moved = task({ fieldVersions: { title: 4, description: 1, state: 7, dueDate: 5, flag: 1 } });
     assert.equal(drafts.state(moved), "stale");
@@ -132,7 +109,7 @@ describe("state", () => {
 
 describe("settle", () => {
   test("sent fields leave the draft; a field typed into during the request stays", () => {
-    const storage = fakeStorage();
+    const storage = webStorage();
     const drafts = createDrafts(storage);
     drafts.keep(task(), "titleMarkdown", "Plan B");
     drafts.keep(task(), "statusReason", "waiting");
@@ -157,7 +134,7 @@ describe("settle", () => {
   });
 
   test("a draft with nothing left is removed, from storage too", () => {
-    const storage = fakeStorage();
+    const storage = webStorage();
     const drafts = createDrafts(storage);
     drafts.keep(task(), "titleMarkdown", "Plan B");
     drafts.settle("i1", ["titleMarkdown"], { title: 4 });
@@ -167,13 +144,13 @@ describe("settle", () => {
   });
 
   test("settling an item without a draft does nothing", () => {
-    const storage = fakeStorage();
+    const storage = webStorage();
     createDrafts(storage).settle("i1", { titleMarkdown: "x" }, { title: 1 });
     assert.equal(storage.entries.size, 0);
   });
 
   test("clear removes the draft", () => {
-    const storage = fakeStorage();
+    const storage = webStorage();
     const drafts = createDrafts(storage);
     drafts.keep(task(), "titleMarkdown", "x");
     drafts.clear("i1");
@@ -217,7 +194,7 @@ describe("clearAll: a sign-out or another account", () => {
   }
 
   test("a storage that cannot list its keys still loses the drafts this page knows; no storage at all works too", () => {
-    const storage = fakeStorage({ "evrinpellam.draft.i1": DRAFT });
+    const storage = webStorage({ "evrinpellam.draft.i1": DRAFT });
     const drafts = createDrafts(storage);
     assert.equal(drafts.state(task()), "draft");
     drafts.clearAll();
