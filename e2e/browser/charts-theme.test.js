@@ -4,10 +4,8 @@
 
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
 
-import { CHROMIUM, openBrowser } from './support/chromium.js';
-import { startGalleryServer, watchPage } from './support/gallery.js';
+import { openGallery } from './support/gallery.js';
 import { reportModel } from '../../app/page/model/report.js';
 import { teamModel } from '../../app/page/model/people.js';
 import { renderReports } from '../../app/page/views/reports.js';
@@ -51,10 +49,7 @@ describe('chart and avatar colours follow the theme', { timeout: 120000 }, () =>
   let problems;
 
   startAndStop(async () => {
-    if (!existsSync(CHROMIUM)) throw new Error(`${CHROMIUM} is missing; scripts/setup installs it.`);
-    server = await startGalleryServer();
-    browser = await openBrowser();
-    problems = await watchPage(browser.page, server.url);
+    ({ server, browser, problems } = await openGallery());
     await browser.page.setViewportSize({ width: 1440, height: 900 });
     // Without motion the focus styles apply at once, so they can be read without waiting.
     await browser.page.emulateMedia({ reducedMotion: 'reduce' });

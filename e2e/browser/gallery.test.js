@@ -5,10 +5,9 @@
 
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
-import { existsSync, statSync } from 'node:fs';
+import { statSync } from 'node:fs';
 
-import { CHROMIUM, openBrowser } from './support/chromium.js';
-import { THEMES, WIDTHS, checkScene, loadScenes, pageSheets, shootScene, startGalleryServer, watchPage } from './support/gallery.js';
+import { THEMES, WIDTHS, checkScene, loadScenes, openGallery, pageSheets, shootScene } from './support/gallery.js';
 import { startAndStop } from '../support/hooks.js';
 
 const scenes = await loadScenes();
@@ -19,10 +18,7 @@ describe('the screenshot gallery', { timeout: 600000 }, () => {
   let problems;
 
   startAndStop(async () => {
-    if (!existsSync(CHROMIUM)) throw new Error(`${CHROMIUM} is missing; scripts/setup installs it.`);
-    server = await startGalleryServer();
-    browser = await openBrowser();
-    problems = await watchPage(browser.page, server.url);
+    ({ server, browser, problems } = await openGallery());
   }, async () => {
     await browser?.close();
     await server?.close();

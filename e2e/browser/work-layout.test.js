@@ -5,10 +5,8 @@
 import { describe, it } from 'node:test';
 import { startAndStop } from '../support/hooks.js';
 import assert from 'node:assert/strict';
-import { existsSync } from 'node:fs';
 
-import { CHROMIUM, openBrowser } from './support/chromium.js';
-import { startGalleryServer, watchPage } from './support/gallery.js';
+import { openGallery } from './support/gallery.js';
 import { workModel } from '../../app/page/model/work.js';
 import { renderWork } from '../../app/page/views/board-work.js';
 import { renderHeader } from '../../app/page/views/frame.js';
@@ -45,10 +43,7 @@ describe('work and menu layout', { timeout: 120000 }, () => {
   let problems;
 
   startAndStop(async () => {
-    if (!existsSync(CHROMIUM)) throw new Error(`${CHROMIUM} is missing; scripts/setup installs it.`);
-    server = await startGalleryServer();
-    browser = await openBrowser();
-    problems = await watchPage(browser.page, server.url);
+    ({ server, browser, problems } = await openGallery());
   }, async () => {
     await browser?.close();
     await server?.close();

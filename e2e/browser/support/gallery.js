@@ -5,6 +5,7 @@ import { mkdirSync, readFileSync, readdirSync, writeFileSync, existsSync } from 
 import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { PAGE_ROOT, startStaticServer } from './static-server.js';
+import { CHROMIUM, openBrowser } from './chromium.js';
 
 const HERE = dirname(fileURLToPath(import.meta.url));
 export const SCENES_DIR = join(HERE, '..', 'gallery');
@@ -45,6 +46,25 @@ ${links}
 export async function startGalleryServer() {
   const server = await startStaticServer({ pages: { '/gallery.html': galleryHtml } });
   return { url: `${server.origin}/gallery.html`, close: server.close };
+}
+
+/**
+ * The gallery page in a fresh Chromium whose problems are recorded: { server, browser,
+ * problems, close() }. What was started before a failure is stopped again.
+ */
+export async function openGallery() {
+  if (!existsSync(CHROMIUM)) throw new Error(`${CHROMIUM} is missing; scripts/setup installs it.`);
+  const server = await startGalleryServer();
+  let browser;
+  try {
+    browser = await openBrowser();
+    const problems = await watchPage(browser.page, server.url);
+    return { server, browser, problems, close: async () => { await browser.close(); await server.close(); } };
+  } catch (error) {
+    await browser?.close();
+    await server.close();
+    throw error;
+  }
 }
 
 /** Every scene of every e2e/browser/gallery/*.scenes.js, with the module it came from. */
