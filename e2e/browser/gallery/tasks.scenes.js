@@ -83,6 +83,18 @@ export const scenes = [
     },
   },
   {
+    // The other side's notes, shown open as a person sees them after pressing "Show their version".
+    name: 'inspector-wide-notes-conflict',
+    regions: {
+      page: backdrop,
+      'inspector-host': renderInspector(model({
+        conflict: { fields: ['Title', 'Notes'], now: ['title "Release notes, final"', 'the notes were edited'],
+          theirNotes: 'Collect the changes from every team.\nLegal has to read the licence section before Friday.' },
+        dirty: true,
+      }), ctx()).replace('<details class="conflict-theirs">', '<details class="conflict-theirs" open>'),
+    },
+  },
+  {
     name: 'inspector-wide-note-archived',
     regions: {
       page: backdrop,
