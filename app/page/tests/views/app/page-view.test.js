@@ -108,7 +108,7 @@ describe("archivedBanner", () => {
 
 describe("offlineLine", () => {
   it("leaves the time out when nothing was ever refreshed", () => {
-    assert.match(offlineLine(""), /Showing what Pellam last loaded\. Changes cannot be saved until the connection is back\./);
+    assert.match(offlineLine(""), /Showing what Pellam last loaded\. Edits to tasks are kept on this computer and sent when the connection is back; other changes need the connection\./);
   });
 });
 
