@@ -132,8 +132,11 @@ export function createOutbox({ store, drafts, actions, cache = null, report = ()
 
   async function sendOne(entry) {
     const item = findItem(store.state, entry.itemId);
-    if (!item) {
-      refuse(entry, missingReason(entry));
+    // The page's guard refuses only the open board's writes; a board archived or gone while
+    // this waited is judged here, before anything is sent.
+    const board = boardById(store.state, item ? item.boardId : entry.boardId);
+    if (!item || !board || board.archivedAt) {
+      refuse(entry, missingReason({ ...entry, boardId: item ? item.boardId : entry.boardId }));
       return "next";
     }
     let result;
