@@ -186,6 +186,7 @@ export function createOutbox({ store, drafts, actions, cache = null, report = ()
 
   async function run() {
     let saved = 0;
+    let said = false;
     for (;;) {
       if (!current()) break;
       const next = drafts.pending().find((entry) => entry.state === "waiting");
@@ -193,8 +194,10 @@ export function createOutbox({ store, drafts, actions, cache = null, report = ()
       const outcome = await sendOne(next);
       if (outcome === "stop") break;
       if (outcome === "saved") saved += 1;
+      else said = true;
     }
-    if (saved > 0) toast(savedToast(saved));
+    // A task that needs the person's attention keeps the toast that names it.
+    if (saved > 0 && !said) toast(savedToast(saved));
   }
 
   // Sends what waits, one at a time, oldest first; a second call while sending joins it.
