@@ -50,8 +50,10 @@ export function createDrafts(storage = null) {
   const marks = new Map();
   const listeners = [];
 
-  function changed() {
-    for (const listener of [...listeners]) listener();
+  // `what`: "marks" when the list of kept drafts or a mark changed, "text" when only the text
+  // of a kept draft did (typing, which must not redraw the page).
+  function changed(what = "marks") {
+    for (const listener of [...listeners]) listener(what);
   }
 
   function onChange(listener) {
@@ -92,6 +94,7 @@ export function createDrafts(storage = null) {
     // A draft that is gone leaves nothing to send.
     const marked = marks.has(key);
     if (!draft) marks.delete(key);
+    const what = draft ? "text" : "marks";
     if (storage) {
       try {
         if (draft) storage.setItem(keyOf(key), JSON.stringify(draft));
@@ -100,7 +103,7 @@ export function createDrafts(storage = null) {
         // The draft still lives in memory for this page.
       }
     }
-    if (marked) changed();
+    if (marked) changed(what);
   }
 
   function get(itemId) {

@@ -107,8 +107,8 @@ export function createOutbox({ store, drafts, actions, cache = null, report = ()
     store.set("data", { pending: drafts.pending() });
   }
 
-  drafts.onChange(() => {
-    publish();
+  drafts.onChange((what) => {
+    if (what !== "text") publish();
     persist();
   });
 

@@ -292,3 +292,17 @@ describe("edits saved while the server cannot be reached", () => {
     assert.deepEqual(p.store.state.pending, []);
   });
 });
+
+test("typing into a kept draft rewrites the copy but redraws nothing", async () => {
+  const server = fakeServer();
+  const backend = memoryBackend();
+  const p = await page({ server, backend });
+  await p.edit("i1", { titleMarkdown: "first" });
+  await settle();
+  let redraws = 0;
+  p.store.subscribe("data", () => { redraws += 1; });
+  p.drafts.keep(p.find("i1"), "titleMarkdown", "first, then more");
+  await settle();
+  assert.equal(redraws, 0);
+  assert.deepEqual(keptPending(backend)[0].draft.fields, { titleMarkdown: "first, then more" });
+});
