@@ -5,7 +5,7 @@
 // says why.
 
 import { findItem, boardById } from "./store.js";
-import { saveDraft, queuesOffline } from "./editor.js";
+import { saveDraft } from "./editor.js";
 import { isSignedOut, GUARD_MESSAGE, OFFLINE_MESSAGE, TransportError } from "./transport.js";
 import { FIELD_LABELS } from "./items.js";
 import { PRIORITY_NAMES } from "../model/server.js";
@@ -153,9 +153,10 @@ export function createOutbox({ store, drafts, actions, cache = null, report = ()
         return "stop";
       }
       if (error && error.offline) {
-        // Gone again: the edit keeps waiting. Said as a failed read, since the offline line
-        // speaks for it and the edit is still kept.
-        report(queuesOffline(error) ? error : new TransportError(OFFLINE_MESSAGE, { offline: true }));
+        // Gone again: the edit keeps waiting, so this is said as a failed read is, by the
+        // offline line alone. Had it arrived after all, the next read shows the task as typed
+        // and the next round finds nothing left to send.
+        report(new TransportError(OFFLINE_MESSAGE, { offline: true }));
         return "stop";
       }
       refuse(entry, (error && error.message) || "Something went wrong.");

@@ -211,17 +211,25 @@ describe("edits saved while the server cannot be reached", () => {
     });
   }
 
-  test("a send that finds the server gone again keeps waiting and marks the page offline", async () => {
-    const server = fakeServer();
-    const p = await page({ server, backend: memoryBackend() });
-    await p.edit("i1", { titleMarkdown: "later" });
-    server.answers.set("i1", new TransportError("Could not confirm that it was saved.", { offline: true, unconfirmed: true }));
-    await p.back();
-    assert.equal(p.store.state.pending[0].state, "waiting");
-    assert.equal(p.sync.reports.length, 1);
-    assert.equal(p.sync.reports[0].offline, true);
-    assert.equal(p.sync.reports[0].unconfirmed, false, "no toast asks the person to check the board");
-  });
+  for (const [name, failure] of [
+    ["the connection failed under it", () => new TransportError("Could not confirm that it was saved.", { offline: true, unconfirmed: true })],
+    ["the page already knew it was offline again", offlineWrite],
+  ]) {
+    test(`a send that finds the server gone again keeps waiting and marks the page offline: ${name}`, async () => {
+      const server = fakeServer();
+      const p = await page({ server, backend: memoryBackend() });
+      await p.edit("i1", { titleMarkdown: "later" });
+      await p.edit("i2", { titleMarkdown: "after it" });
+      server.answers.set("i1", failure());
+      await p.back();
+      assert.deepEqual(p.store.state.pending.map((entry) => entry.state), ["waiting", "waiting"], "nothing after it was tried");
+      assert.deepEqual(server.patches.map((patch) => patch.itemId), ["i1"]);
+      assert.equal(p.sync.reports.length, 1);
+      const [report] = p.sync.reports;
+      // Neither a toast asking to check the board nor one saying nothing was saved: it waits.
+      assert.deepEqual([report.offline, report.unconfirmed, report.nothingSaved], [true, false, false]);
+    });
+  }
 
   test("survive a restart of the page: a fresh store over the same kept copy sends them", async () => {
     const server = fakeServer();
