@@ -115,4 +115,26 @@ describe('edits made in the browser without its server', { timeout: 300000 }, ()
     assert.equal(await page.inputValue('#insp-notes'), 'Ada: shortlist of twelve.');
     assert.deepEqual(await browser.trouble({ allow: [UNREACHABLE, CONFLICT] }), []);
   });
+
+  it('asks before a sign-out drops an edit that was not sent', async () => {
+    // The open task covers the header's account button: the person closes it first.
+    await page.locator('#inspector [data-action="close-task"]').first().click();
+    await page.locator('#inspector').waitFor({ state: 'detached' });
+    await page.getByRole('button', { name: 'Account menu' }).click();
+    await page.getByRole('menuitem', { name: 'Sign out' }).click();
+    const dialog = page.locator('dialog#dlg-sign-out');
+    await dialog.waitFor();
+    assert.equal(await dialog.locator('.dlg-text').innerText(), '1 change has not been sent. Sign out and discard it?');
+    await dialog.locator('[data-action="close-dialog"]', { hasText: 'Cancel' }).click();
+    await dialog.waitFor({ state: 'detached' });
+    assert.equal(await marks().count(), 1, 'the edit is still kept');
+    assert.ok(await page.getByRole('button', { name: 'Account menu' }).isVisible(), 'still signed in');
+
+    await page.getByRole('button', { name: 'Account menu' }).click();
+    await page.getByRole('menuitem', { name: 'Sign out' }).click();
+    await page.locator('dialog#dlg-sign-out [data-action="sign-out-discard"]').click();
+    await page.getByRole('link', { name: 'Sign in with EvrinOffice' }).waitFor();
+    assert.equal(await page.evaluate(() => localStorage.getItem('evrinpellam.cache')), null, 'the kept copy and its edit are gone');
+    assert.deepEqual(await browser.trouble({ allow: [UNREACHABLE] }), []);
+  });
 });
