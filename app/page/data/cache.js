@@ -244,8 +244,10 @@ export function createDataCache({ backend = null, now = () => Date.now() } = {})
   // The edits waiting to be sent changed: the stored entry is written again with them, its
   // data and times as they were. With no entry yet they wait in memory for the next save.
   function keepPending(list) {
+    // Closed by a sign-out: nothing is kept for whoever signs in next.
+    if (!open) return Promise.resolve(false);
     pending = Array.isArray(list) ? list : [];
-    if (!backend || !open) return Promise.resolve(false);
+    if (!backend) return Promise.resolve(false);
     return enqueue(async () => {
       if (!open || !stored) return false;
       return write({ ...stored, pending });
