@@ -314,3 +314,17 @@ test("typing into a kept draft rewrites the copy but redraws nothing", async () 
   assert.equal(redraws, 0);
   assert.deepEqual(keptPending(backend)[0].draft.fields, { titleMarkdown: "first, then more" });
 });
+
+test("a reload keeps the newer text of session storage over the kept copy's", async () => {
+  const server = fakeServer();
+  const backend = memoryBackend();
+  const session = webStorage();
+  const first = await page({ server, backend, session });
+  await first.edit("i1", { titleMarkdown: "saved offline" });
+  await settle();
+  // Typed after the save, and the copy's write had not happened when the page went away.
+  session.setItem("evrinpellam.draft.i1", JSON.stringify({ versions: { title: 1 }, fields: { titleMarkdown: "typed after" } }));
+  const again = await page({ server, backend, session });
+  assert.deepEqual(again.drafts.get("i1").fields, { titleMarkdown: "typed after" });
+  assert.deepEqual(again.store.state.pending.map((entry) => entry.itemId), ["i1"]);
+});
