@@ -32,10 +32,6 @@ export function savedToast(count) {
   return count === 1 ? "1 change made offline was saved." : `${count} changes made offline were saved.`;
 }
 
-export function waitingText(count) {
-  return count === 1 ? "1 change waiting" : `${count} changes waiting`;
-}
-
 export function signOutQuestion(count) {
   return count === 1
     ? "1 change has not been sent. Sign out and discard it?"
@@ -223,10 +219,6 @@ export function createOutbox({ store, drafts, actions, cache = null, report = ()
   return {
     adopt,
     flush,
-    queue: (item) => drafts.queue(item),
-    pending: () => drafts.pending(),
     waiting: () => waitingCount(drafts.pending()),
-    // The person discards an edit that could not be sent.
-    dismiss: (itemId) => drafts.clear(itemId),
   };
 }
