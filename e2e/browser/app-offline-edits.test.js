@@ -3,6 +3,9 @@
 // change to one of them meanwhile shows that task's conflict banner instead.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
+import { mkdirSync } from 'node:fs';
+import { dirname, join } from 'node:path';
+import { fileURLToPath } from 'node:url';
 
 import { openBoardFromHome, signedInApp } from './support/app-session.js';
 import { webSession } from '../support/suite-server.js';
@@ -12,6 +15,8 @@ import { startAndStop } from '../support/hooks.js';
 // send of the edit that Chloé's change overtook.
 const UNREACHABLE = /net::ERR_(CONNECTION_REFUSED|FAILED|INTERNET_DISCONNECTED)/;
 const CONFLICT = /status of 409 \(Conflict\)/;
+// Screenshots of the waiting marks and the refused panel, for people to look at.
+const ARTIFACTS = join(dirname(fileURLToPath(import.meta.url)), '..', 'artifacts', 'offline-edits');
 const QUEUED = 'Not sent yet: Pellam could not reach the server. Your change is kept on this computer and will be sent when the connection returns.';
 
 describe('edits made in the browser without its server', { timeout: 300000 }, () => {
@@ -45,7 +50,8 @@ describe('edits made in the browser without its server', { timeout: 300000 }, ()
     await page.waitForFunction((wanted) => document.querySelector('#insp-title')?.value === wanted, title);
     await page.fill(field, text);
     await page.click('#insp-save');
-    await page.locator('#toast', { hasText: QUEUED }).waitFor();
+    // The toast's text stays after it fades, so a slow look still finds it.
+    await page.locator('#toast', { hasText: QUEUED }).waitFor({ state: 'attached' });
     await page.locator('#inspector [data-pending]').waitFor();
   }
 
@@ -74,6 +80,8 @@ describe('edits made in the browser without its server', { timeout: 300000 }, ()
     await live('Offline · 3 changes waiting').waitFor({ timeout: 30000 });
     await page.locator('.wcard').first().waitFor();
     assert.equal(await marks().count(), 3, 'the marks are back after the reload');
+    mkdirSync(ARTIFACTS, { recursive: true });
+    await page.screenshot({ path: join(ARTIFACTS, 'waiting.png') });
 
     // The server comes back while this window still cannot reach it, and Chloé changes the
     // notes of a task that waits here: a conflict for this window's edit.
@@ -94,7 +102,7 @@ describe('edits made in the browser without its server', { timeout: 300000 }, ()
     await live('Live').waitFor({ timeout: 45000 });
     await page.locator('#toast', {
       hasText: '\u201cReview the talk proposals\u201d changed elsewhere while you were offline: check your edit.',
-    }).waitFor();
+    }).waitFor({ state: 'attached' });
     await page.waitForFunction(() => document.querySelectorAll('.wcard [data-unsent-mark]').length === 1);
     assert.doesNotMatch(await page.locator('#live').innerText(), /waiting/);
 
