@@ -15,6 +15,7 @@ import { createTaskUi } from "./tasks.js";
 import { setRegion, forgetMarkup, keptScrolls, putScrolls, withFocusKept, heldBack } from "./app/regions.js";
 import { pageMarkup, headerModel, pageKey } from "./app/page-view.js";
 import { createPageActions } from "./app/actions.js";
+import { signInStart } from "./app/sign-in.js";
 import { installEvents } from "./app/events.js";
 import { installKeys } from "./app/keys.js";
 import { installDrags } from "./app/drags.js";
@@ -54,6 +55,7 @@ function createViewState() {
     team: { selected: null, collapsed: new Set(), query: "" },
     report: { weeks: DEFAULT_WEEKS },
     exporting: { boardId: null, busy: false, message: "", error: false },
+    signIn: signInStart(),
   };
 }
 
