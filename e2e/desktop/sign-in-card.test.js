@@ -100,7 +100,10 @@ async function keepScreenshots(name) {
     await waitFor(async () => (Math.abs((await session.execute("return window.innerWidth;")) - width) <= 2 ? true : undefined),
       { what: `a window ${width} px wide` });
     for (const theme of ["light", "dark"]) {
-      await session.execute("document.documentElement.setAttribute('data-theme', arguments[0]);", [theme]);
+      // Taken once the new theme has been painted.
+      await session.executeAsync(`const done = arguments[arguments.length - 1];
+        document.documentElement.setAttribute("data-theme", arguments[0]);
+        requestAnimationFrame(() => requestAnimationFrame(() => done(null)));`, [theme]);
       const shot = await session.command("GET", "/screenshot");
       writeFileSync(join(SHOTS, `${name}-${theme}-${width}.png`), Buffer.from(shot, "base64"));
     }
