@@ -12,9 +12,16 @@ import { startAndStop } from '../support/hooks.js';
 // every box drawn as one piece (images, icons, inline blocks) in the separator's block.
 const STRANDED = () => {
   const inlineLike = (element) => /^inline/.test(getComputedStyle(element).display) && getComputedStyle(element).display !== 'inline-block' && getComputedStyle(element).display !== 'inline-flex';
+  // An item of a row (flex or grid) shares its lines with the row's other items.
+  const inRow = (element) => {
+    const parent = element.parentElement && getComputedStyle(element.parentElement);
+    if (!parent) return false;
+    if (/grid/.test(parent.display)) return true;
+    return /flex/.test(parent.display) && !/column/.test(parent.flexDirection);
+  };
   const blockOf = (element) => {
     let at = element.parentElement;
-    while (at && inlineLike(at)) at = at.parentElement;
+    while (at && (inlineLike(at) || inRow(at))) at = at.parentElement;
     return at;
   };
   const pieces = (block, except) => {
@@ -48,11 +55,10 @@ const STRANDED = () => {
     const middle = (box.top + box.bottom) / 2;
     const block = blockOf(dot);
     // What a clipping ancestor hides is not on any line a person reads.
-    const shown = dot.closest('[data-sep-list]');
-    if (shown) {
-      const clip = shown.getBoundingClientRect();
-      const paddingLeft = parseFloat(getComputedStyle(shown).paddingLeft) || 0;
-      if (box.right <= clip.left + paddingLeft + 0.5) continue;
+    const line = dot.closest('.seps');
+    if (line) {
+      const cut = line.getBoundingClientRect().left + parseFloat(getComputedStyle(line).getPropertyValue('--sep-w'));
+      if (box.right <= cut + 0.5) continue;
     }
     const sameLine = pieces(block, dot).filter((r) => r.top < middle && r.bottom > middle);
     const before = sameLine.some((r) => r.right <= box.left + 1);
