@@ -12,7 +12,7 @@ import { iconOrBlank, kindSymbol, kindWord } from "./parts/attention-kind.js";
 import { lowerFirst, percentText, plural, updatedAgo } from "./parts/format.js";
 import { lineIcon, taskIcon } from "./parts/icon.js";
 import { statusPill, statusSymbol } from "./parts/status-symbol.js";
-import { bare, separated } from "./parts/separators.js";
+import { TEXT_DOT, bare, separated } from "./parts/separators.js";
 
 export const DOCKED_ATTENTION_LIMIT = 3;
 export const LIST_DEPTH_CAP = 4;
@@ -107,7 +107,7 @@ function treeMarkup(nodes, row, listClass = "wchildren") {
 export function countText(group) {
   const count = Number(group?.taskCount) || 0;
   const hidden = Number(group?.hiddenCount) || 0;
-  return plural(count, "task") + (hidden > 0 ? ` · ${hidden} closed hidden` : "");
+  return plural(count, "task") + (hidden > 0 ? `${TEXT_DOT}${hidden} closed hidden` : "");
 }
 
 function emptyLine(group) {

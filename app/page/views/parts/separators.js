@@ -8,6 +8,10 @@ import { escapeHtml } from "../../core.js";
 
 export const DOT = `<span class="dot" aria-hidden="true">·</span>`;
 
+// The dot inside one run of text, joined to the words on both sides so that a line never breaks
+// beside it.
+export const TEXT_DOT = "\u00a0·\u00a0";
+
 // parts: markup, with empty ones left out; the first shown part has no dot before it.
 export function separated(parts) {
   return parts.filter(Boolean)
