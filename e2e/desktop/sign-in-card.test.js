@@ -4,6 +4,7 @@
 // goes through. Then a restart whose account site does not answer: the kept copy's board is drawn
 // and read again without waiting for the account's name.
 import { test } from "node:test";
+import { spawn } from "node:child_process";
 import assert from "node:assert/strict";
 import { copyFileSync, mkdirSync, readFileSync, renameSync, symlinkSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
@@ -132,15 +133,27 @@ test("the card shows the helper's step and offers the address the browser was gi
   await keepScreenshots("waiting");
 });
 
-test("Cancel brings the card back to its start and tells the host", async () => {
+test("Cancel brings the card back to its start, and the cancelled attempt's browser signs nothing in", async () => {
   await user.click('.signin-card [data-action="cancel-sign-in"]');
   await cardIs("start");
   assert.equal(await user.find(".signin-card [role=alert]"), undefined, "a Cancel is no failure");
   assert.equal(await focused(), "sign-in", "the focus goes back to the sign-in button");
-  // The host's listener is closed: nothing is waiting for a sign-in now.
-  const waited = await session.executeAsync(`const done = arguments[arguments.length - 1];
-    __DESKTOP__.core.invoke("await_sign_in", {}).then(() => done("answered"), (error) => done(String(error)));`);
-  assert.match(waited, /not started/);
+
+  // The person finishes the consent in a browser after all: the window's listener, whose wait the
+  // host lets run to its end, hears it, and the page turns nothing into a token.
+  const before = account.reached.length;
+  const browser = spawn(process.execPath, [join(here, "support/stand-in-browser/xdg-open"), opened()[0]],
+    { env: { ...process.env, EVRINPELLAM_STAND_IN_USER: "ada" }, stdio: "ignore" });
+  assert.equal(await new Promise((done) => browser.once("exit", done)), 0, "the stand-in browser reached the window");
+  // Nothing marks a token that is never asked for: the exchange, had it been sent, would reach
+  // the account site within moments of the redirect, so the test looks for two seconds.
+  const deadline = Date.now() + 2000;
+  while (Date.now() < deadline) {
+    assert.deepEqual(account.reached.slice(before).filter((line) => !line.includes("/account/authorize/")), []);
+    assert.equal(config.settings().accountToken, undefined);
+    await new Promise((done) => setTimeout(done, 100));
+  }
+  assert.equal(await cardState(), "start");
 });
 
 test("the card works from the keyboard: Enter starts, Tab reaches the link and Cancel, Enter cancels", async () => {
