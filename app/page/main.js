@@ -223,7 +223,8 @@ export async function boot(win = window, overrides = {}) {
     }
   }
 
-  platform.signIn = async () => {
+  // options reach the sign-in helper: the card hears its steps and can give the attempt up.
+  platform.signIn = async (options) => {
     if (!desktop) {
       const account = store.state.account;
       const address = (account && account.signInUrl) || SIGN_IN_ADDRESS;
@@ -232,7 +233,7 @@ export async function boot(win = window, overrides = {}) {
       return;
     }
     const Account = win.Account;
-    const result = await Account.signIn("pellam", "Pellam");
+    const result = await Account.signIn("pellam", "Pellam", options);
     const answer = await readSession(transport);
     store.state.account = sessionAccount(answer, {
       name: (typeof Account.displayName === "function" && Account.displayName(result)) || "Signed in",

@@ -115,7 +115,7 @@ test("signing out empties the page and the kept copy", async () => {
   assert.equal(config.settings().accountToken, undefined, "the device token is gone");
 });
 
-test("with no browser to open, the window says so in the sign-in helper's words", async () => {
+test("with no browser to open, the window says so on the sign-in card", async () => {
   await session.close();
   // A PATH that finds the driver but no xdg-open at all.
   const tools = join(config.home, "no-browser");
@@ -123,8 +123,9 @@ test("with no browser to open, the window says so in the sign-in helper's words"
   symlinkSync("/usr/bin/WebKitWebDriver", join(tools, "WebKitWebDriver"));
   await openWindow({ ...windowEnv(), PATH: tools });
   await user.click('.signin-card [data-action="sign-in"]');
-  await user.shown("#toast.show");
-  assert.match(await user.text("#toast"), /^Could not open the browser/);
-  assert.ok(await user.find(".signin-card"), "the window stays on the sign-in card");
+  await user.shown('.signin-card [role="alert"]');
+  assert.equal(await user.text('.signin-card [role="alert"]'),
+    "Pellam could not open your web browser, so the sign-in did not start.");
+  assert.match(await user.text(".signin-card .signin-detail"), /^Could not open the browser/);
   assert.equal(config.settings().accountToken, undefined);
 });

@@ -140,9 +140,20 @@
     return displayName(await refresh()) || null;
   }
 
+  // options: onStep(text, step) hears "waiting" and "finishing"; onAddress(address) hears the
+  // consent address once a browser was asked to open it, so that a person whose browser never
+  // came up can open it by hand; signal (an AbortSignal) ends an attempt the person gave up on
+  // before anything is exchanged for a token, whenever the browser comes back.
   async function signIn(app, appName, options) {
-    const onStep = options && typeof options.onStep === "function" ? options.onStep : () => {};
-    const fail = (text) => Promise.reject(new Error(text));
+    const given = options || {};
+    const onStep = typeof given.onStep === "function" ? given.onStep : () => {};
+    const onAddress = typeof given.onAddress === "function" ? given.onAddress : () => {};
+    const givenUp = () => Boolean(given.signal && given.signal.aborted);
+    const fail = (text, stage) => {
+      const error = new Error(text);
+      if (stage) error.stage = stage;
+      return Promise.reject(error);
+    };
 
     const base = await site();
     let port;
@@ -165,14 +176,19 @@
       `&challenge=${encodeURIComponent(challenge)}` +
       `&state=${encodeURIComponent(state)}`;
 
+    if (givenUp()) {
+      invoke("cancel_sign_in", {}).catch(() => {});
+      return fail(NOT_COMPLETED);
+    }
     try {
       await invoke("open_in_browser", { url: consent });
     } catch (error) {
       // The listener is no use without a browser to come back to it.
       invoke("cancel_sign_in", {}).catch(() => {});
-      return fail(errorText(error, NOT_COMPLETED));
+      return fail(errorText(error, NOT_COMPLETED), "browser");
     }
-    onStep("Waiting for your browser...");
+    onAddress(consent);
+    onStep("Waiting for your browser...", "waiting");
 
     let callback;
     try {
@@ -187,7 +203,9 @@
       }
       return fail(NOT_COMPLETED);
     }
-    onStep("Finishing...");
+    // A code that comes back after the person gave up is never turned into a token.
+    if (givenUp()) return fail(NOT_COMPLETED);
+    onStep("Finishing...", "finishing");
 
     const answer = isObject(callback) ? callback : {};
     // The state is checked before anything else in the answer is believed: an

@@ -16,6 +16,7 @@ import { setRegion, forgetMarkup, keptScrolls, putScrolls, withFocusKept, heldBa
 import { pageMarkup, headerModel, pageKey, waitingOf } from "./app/page-view.js";
 import { draftText } from "../data/outbox.js";
 import { createPageActions } from "./app/actions.js";
+import { signInStart } from "./app/sign-in.js";
 import { installEvents } from "./app/events.js";
 import { installKeys } from "./app/keys.js";
 import { installDrags } from "./app/drags.js";
@@ -55,6 +56,7 @@ function createViewState() {
     team: { selected: null, collapsed: new Set(), query: "" },
     report: { weeks: DEFAULT_WEEKS },
     exporting: { boardId: null, busy: false, message: "", error: false },
+    signIn: signInStart(),
   };
 }
 

@@ -12,6 +12,7 @@ import { iconOrBlank, kindSymbol, kindWord } from "./parts/attention-kind.js";
 import { lowerFirst, percentText, plural, updatedAgo } from "./parts/format.js";
 import { lineIcon, taskIcon } from "./parts/icon.js";
 import { statusPill, statusSymbol } from "./parts/status-symbol.js";
+import { TEXT_DOT, bare, separated } from "./parts/separators.js";
 
 export const DOCKED_ATTENTION_LIMIT = 3;
 export const LIST_DEPTH_CAP = 4;
@@ -106,7 +107,7 @@ function treeMarkup(nodes, row, listClass = "wchildren") {
 export function countText(group) {
   const count = Number(group?.taskCount) || 0;
   const hidden = Number(group?.hiddenCount) || 0;
-  return plural(count, "task") + (hidden > 0 ? ` · ${hidden} closed hidden` : "");
+  return plural(count, "task") + (hidden > 0 ? `${TEXT_DOT}${hidden} closed hidden` : "");
 }
 
 function emptyLine(group) {
@@ -156,9 +157,16 @@ function childRow(node, context) {
   return `<div class="wrow wrow-child${selected(item, context) ? " is-selected" : ""}"${openAttrs(item)}>`
     + `${statusSymbol(item.status, 24)}<div class="wrow-main">`
     + `<a class="wrow-title" href="${e(taskHref(item, context))}">${e(titleOf(item))}</a>`
-    + `<div class="wrow-meta">${avatar(creatorOf(item), 20)}${pct ? `<b>${e(pct)}</b>` : ""}`
-    + `${pct && updated ? DOT : ""}${updated ? `<span>${e(updated)}</span>` : ""}${linkMark(item)}${unsentMark(item, context)}</div>`
+    + `<div class="wrow-meta seps">${rowMeta(item, pct, updated)}${bare(unsentMark(item, context))}</div>`
     + `${reason ? `<p class="wc-reason">${e(reason)}</p>` : ""}</div></div>`;
+}
+
+// A List row's creator, progress and last change; the change follows the creator without a dot
+// when there is no progress to tell them apart.
+function rowMeta(item, pct, updated) {
+  const head = `${avatar(creatorOf(item), 20)}${pct ? `<b>${e(pct)}</b>` : ""}`;
+  const when = updated ? `<span>${e(updated)}</span>` : "";
+  return (pct ? separated([head, when]) : bare(head + when)) + bare(linkMark(item));
 }
 
 export function renderCard(node, context = {}) {
@@ -178,8 +186,10 @@ export function renderCard(node, context = {}) {
     + `<span class="wc-pct">${e(pct)}</span><span class="wc-status">${statusPill(item.status, 18)}</span></div>`
     + due
     + bar(item, "wbar")
-    + `<div class="wc-meta">${avatar(creator, 22)}<span class="wc-who">${whoInline(creator)}</span>`
-    + `${updated ? `${DOT}<span class="wc-upd">${e(updated)}</span>` : ""}${linkMark(item)}${unsentMark(item, context)}</div>`
+    + `<div class="wc-meta seps">${separated([
+      `${avatar(creator, 22)}<span class="wc-who">${whoInline(creator)}</span>`,
+      updated ? `<span class="wc-upd">${e(updated)}</span>` : "",
+    ])}${bare(linkMark(item))}${bare(unsentMark(item, context))}</div>`
     + (reason ? `<p class="wc-reason">${e(reason)}</p>` : "")
     + treeMarkup(node.children, (child) => childRow(child, context))
     + `</article>`;

@@ -12,6 +12,7 @@ import { lineIcon, taskIcon } from "./parts/icon.js";
 import { iconOrBlank, kindSymbol, kindWord } from "./parts/attention-kind.js";
 import { progressBar } from "./parts/progress-bar.js";
 import { statusSymbol } from "./parts/status-symbol.js";
+import { separated } from "./parts/separators.js";
 import { attentionLimit } from "./frame.js";
 
 export { kindSymbol, attentionLimit };
@@ -33,12 +34,14 @@ function attentionRow(entry, context) {
   const item = entry.item || {};
   const board = entry.board || {};
   const detail = attentionDetail(entry, context.now);
-  const who = entry.by ? `${DOT}${whoInline(entry.by)}` : "";
   return `<li><a class="att-row kind-${e(entry.kind)}" href="${e(taskHref(item, context.base))}"`
     + ` data-action="open-task" data-board="${e(item.boardId ?? board.boardId ?? "")}" data-item="${e(item.itemId ?? "")}">`
     + iconOrBlank(item, 28, context.iconSrc)
-    + `<span class="att-main"><span class="att-head">${kindSymbol(entry.kind, 20)}`
-    + `<b>${kindWord(entry.kind)}</b>${DOT}<span class="att-board">${e(board.title ?? "")}</span>${who}</span>`
+    + `<span class="att-main"><span class="att-head seps">${separated([
+      `${kindSymbol(entry.kind, 20)}<b>${kindWord(entry.kind)}</b>`,
+      `<span class="att-board">${e(board.title ?? "")}</span>`,
+      entry.by ? whoInline(entry.by) : "",
+    ])}</span>`
     + `<span class="att-text"><span class="att-title">${e(titleOf(item))}</span>`
     + `${detail ? `: ${e(lowerFirst(detail))}` : ""}</span></span>`
     + `${lineIcon("chevron", 18, "att-chev")}</a></li>`;

@@ -12,6 +12,7 @@ import { lineIcon, taskIcon } from "./parts/icon.js";
 import { statusSymbol } from "./parts/status-symbol.js";
 import { avatar, whoLines } from "./parts/attribution.js";
 import { percentText, updatedAgo } from "./parts/format.js";
+import { separated } from "./parts/separators.js";
 import {
   renderActivitySection, renderLinkSection, renderSubtasksSection, taskLink,
 } from "./inspector-sections.js";
@@ -30,7 +31,6 @@ export const REFUSED_LEAD = "This change was not saved.";
 export const REFUSED_REST = " Your text is still here so that you can copy it.";
 export const REASON_PLACEHOLDER = "Why is this paused, blocked or failed?";
 
-const DOT = `<span class="dot" aria-hidden="true">·</span>`;
 
 function off(disabled) {
   return disabled ? " disabled" : "";
@@ -108,9 +108,10 @@ function creatorBlock(model) {
   const ago = updatedAgo(model.item.updatedAt, model.now);
   return (
     `<div class="insp-creator"><span class="insp-creator-label">Created by</span>` +
-    `<div class="insp-creator-who">${avatar(creator, 40)}${whoLines(creator)}` +
-    (ago ? `${DOT}<span class="insp-updated">Updated ${escapeHtml(ago)}</span>` : "") +
-    `</div></div>`
+    `<div class="insp-creator-who seps">${separated([
+      `${avatar(creator, 40)}${whoLines(creator)}`,
+      ago ? `<span class="insp-updated">Updated ${escapeHtml(ago)}</span>` : "",
+    ])}</div></div>`
   );
 }
 

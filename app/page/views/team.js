@@ -7,6 +7,7 @@ import { filterTeam, latestEventBy } from "../model/people.js";
 import { lineIcon } from "./parts/icon.js";
 import { plural, updatedAgo } from "./parts/format.js";
 import { stateCard } from "./moderator-state.js";
+import { TEXT_DOT } from "./parts/separators.js";
 
 const TONES = 6;
 
@@ -145,7 +146,7 @@ function detailStrip(choice, events, now) {
     const ago = updatedAgo(event.at, now);
     recent =
       `<b class="tdetail-task">${escapeHtml(title || "a task")}</b>` +
-      `<span class="tdetail-event">${escapeHtml(eventText(event))}${ago ? ` · ${escapeHtml(ago)}` : ""}</span>`;
+      `<span class="tdetail-event">${escapeHtml(eventText(event))}${ago ? `${TEXT_DOT}${escapeHtml(ago)}` : ""}</span>`;
   } else {
     recent = `<span class="muted">No recorded changes yet</span>`;
   }
@@ -200,7 +201,7 @@ export function renderTeam(model, context = {}) {
     `</div>` +
     detailStrip(choice, events, now) +
     `<div class="team-foot"><span>Account totals include their display overrides.</span>` +
-    `<span>${plural(accountCount, "account")} · ${plural(overrideCount, "display override")}</span></div>` +
+    `<span>${plural(accountCount, "account")}${TEXT_DOT}${plural(overrideCount, "display override")}</span></div>` +
     `</section>`
   );
 }

@@ -37,7 +37,7 @@ export function startGateway(target) {
     req.on("data", (chunk) => chunks.push(chunk));
     req.on("end", () => {
       const body = Buffer.concat(chunks);
-      if (closed) waiting.push(() => forward(req, res, body));
+      if (closed) waiting.push({ go: () => forward(req, res, body), res });
       else forward(req, res, body);
     });
   });
@@ -46,7 +46,8 @@ export function startGateway(target) {
       resolve({
         url: `http://127.0.0.1:${server.address().port}`,
         reached,
-        waitingCount: () => waiting.length,
+        // Held requests whose client is still waiting for them (one that gave up is not counted).
+        waitingCount: () => waiting.filter(({ res }) => !res.socket || !res.socket.destroyed).length,
         close() {
           closed = true;
         },
@@ -54,7 +55,7 @@ export function startGateway(target) {
           closed = false;
           const held = waiting;
           waiting = [];
-          for (const go of held) go();
+          for (const { go } of held) go();
         },
         stop: () => new Promise((done) => {
           server.closeAllConnections?.();

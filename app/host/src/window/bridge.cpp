@@ -55,6 +55,7 @@ Bridge::Bridge(WebKitWebView* view, GtkWindow* window, const CommandTable& table
   std::string signal = std::string("script-message-with-reply-received::") + kBridgeHandler;
   g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), this);
   g_signal_connect(window, "configure-event", G_CALLBACK(on_configure), this);
+  g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), this);
   g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus), this);
   g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus), this);
 }
@@ -124,25 +125,43 @@ void Bridge::emit(const char* kind, const json& payload) {
 }
 
 gboolean Bridge::on_configure(GtkWidget*, GdkEvent*, gpointer self) {
+  static_cast<Bridge*>(self)->queue_size_check();
+  return FALSE;
+}
+
+// The page repaints its caption and frame from whether the window is maximised on every
+// "resized". A window manager may set the maximised state after the configure that resized the
+// window (openbox does), and a window that already filled the screen is not resized at all, so a
+// change of state is reported as a resize even when the size stayed the same.
+gboolean Bridge::on_window_state(GtkWidget*, GdkEvent* event, gpointer self) {
+  constexpr auto kShape = static_cast<GdkWindowState>(GDK_WINDOW_STATE_MAXIMIZED | GDK_WINDOW_STATE_FULLSCREEN);
+  if (!(event->window_state.changed_mask & kShape)) return FALSE;
   auto* bridge = static_cast<Bridge*>(self);
-  // The web view's allocation follows the configure; read the size once it has settled.
-  // A drag-resize sends configures in bursts, and the one queued check reads the latest size.
-  if (bridge->size_check_queued_) return FALSE;
-  bridge->size_check_queued_ = true;
+  bridge->state_changed_ = true;
+  bridge->queue_size_check();
+  return FALSE;
+}
+
+void Bridge::queue_size_check() {
+  // The web view's allocation follows the configure; read the size once it has settled, which
+  // is also after the toolkit has taken in a new window state. A drag-resize sends configures in
+  // bursts, and the one queued check reads the latest size.
+  if (size_check_queued_) return;
+  size_check_queued_ = true;
   g_idle_add_full(
       G_PRIORITY_LOW,
       [](gpointer data) -> gboolean {
         auto* b = static_cast<Bridge*>(data);
         b->size_check_queued_ = false;
         json size = b->operations_.inner_size();
-        if (size != b->last_size_) {
+        if (size != b->last_size_ || b->state_changed_) {
           b->last_size_ = size;
+          b->state_changed_ = false;
           b->emit("resized", size);
         }
         return G_SOURCE_REMOVE;
       },
-      bridge, nullptr);
-  return FALSE;
+      this, nullptr);
 }
 
 gboolean Bridge::on_focus(GtkWidget*, GdkEvent* event, gpointer self) {

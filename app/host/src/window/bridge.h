@@ -27,6 +27,8 @@ class Bridge {
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
                              WebKitScriptMessageReply* reply, gpointer self);
   static gboolean on_configure(GtkWidget*, GdkEvent*, gpointer self);
+  static gboolean on_window_state(GtkWidget*, GdkEvent* event, gpointer self);
+  void queue_size_check();
   static gboolean on_focus(GtkWidget*, GdkEvent* event, gpointer self);
 
   void handle(json message, WebKitScriptMessageReply* reply, JSCContext* context);
@@ -38,6 +40,7 @@ class Bridge {
   WindowOperations operations_;
   json last_size_;
   bool size_check_queued_ = false;  // one idle check serves a whole burst of configures
+  bool state_changed_ = false;       // maximised or full screen changed since the last check
 };
 
 // Hands a task to the main loop from any thread.

@@ -66,7 +66,8 @@ describe("the count text", () => {
   const cases = [
     { group: { taskCount: 1, hiddenCount: 0 }, text: "1 task" },
     { group: { taskCount: 3, hiddenCount: 0 }, text: "3 tasks" },
-    { group: { taskCount: 0, hiddenCount: 2 }, text: "0 tasks · 2 closed hidden" },
+    // Joined by non-breaking spaces: a wrapped line never starts or ends with the dot.
+    { group: { taskCount: 0, hiddenCount: 2 }, text: "0 tasks\u00a0·\u00a02 closed hidden" },
   ];
   for (const c of cases) it(c.text, () => assert.equal(countText(c.group), c.text));
 });

@@ -6,6 +6,7 @@ import { boardById, categoriesOf } from "../../data/store.js";
 import { movedOrder, directionWord } from "./order.js";
 import { exportBoard } from "./exporter.js";
 import { attentionKey } from "./page-view.js";
+import { createSignInActions } from "./sign-in.js";
 
 export function categoryName(state, categoryId) {
   const category = (state.categories || []).find((entry) => entry && String(entry.categoryId) === String(categoryId));
@@ -151,10 +152,7 @@ export function createPageActions(c) {
       router.push({ ...SETTINGS });
     },
     undock: () => platform.setMode("wide"),
-    "sign-in": async () => {
-      closeMenu();
-      await platform.signIn();
-    },
+    ...createSignInActions(c, closeMenu),
     "sign-out": async () => {
       closeMenu();
       // Edits not sent yet go with the sign-in, so the person is asked first.

@@ -24,12 +24,46 @@ export const OFFLINE_PREFIX = "You are offline. Showing what Pellam last loaded"
 export const STALE_BOARD_TEXT =
   "This board could not be read just now. Its tasks are the ones Pellam loaded earlier, and may be out of date.";
 
-export function signInCard({ isDesktop, signInUrl }) {
+const SIGN_IN_HEAD = `<h1>Sign in to Pellam</h1><p>Use your EvrinOffice account to open your boards.</p>`;
+
+// progress: the desktop card's state (views/app/sign-in.js); missing in a browser.
+export function signInCard({ isDesktop, signInUrl, progress }) {
+  if (isDesktop && progress && progress.step) return signInProgress(progress);
   const control = isDesktop
     ? `<button type="button" class="btn btn-primary" data-action="sign-in">Sign in with EvrinOffice</button>`
     : `<a class="btn btn-primary" href="${e(signInUrl || SIGN_IN_ADDRESS)}">Sign in with EvrinOffice</a>`;
-  return `<section class="card center-card signin-card"><h1>Sign in to Pellam</h1>`
-    + `<p>Use your EvrinOffice account to open your boards.</p>${control}</section>`;
+  const failure = isDesktop && progress && progress.failure ? progress.failure : null;
+  const said = failure
+    ? `<p class="signin-failure" role="alert">${e(failure.text)}</p>`
+      + (failure.detail && failure.detail !== failure.text ? `<p class="signin-detail">${e(failure.detail)}</p>` : "")
+    : "";
+  return `<section class="card center-card signin-card" data-signin="${failure ? "failed" : "start"}">`
+    + `${SIGN_IN_HEAD}${said}${control}</section>`;
+}
+
+function signInProgress(progress) {
+  const waiting = progress.step === "waiting" && Boolean(progress.address);
+  const way = waiting
+    ? `<p class="signin-hint">If no browser window opened, copy the sign-in link and open it in your browser.</p>`
+    : "";
+  let copied = "";
+  if (waiting && progress.copy === "copied") {
+    copied = `<p class="signin-copied" role="status">Link copied. Paste it into your browser’s address bar.</p>`;
+  } else if (waiting && progress.copy === "failed") {
+    copied = `<p class="signin-failure" role="alert">The clipboard could not be reached. Copy the link from this box.</p>`
+      + `<input class="signin-address" type="text" readonly aria-label="Sign-in link" value="${e(progress.address)}">`;
+  }
+  const controls = [
+    waiting ? `<button type="button" class="btn btn-link" data-action="copy-sign-in-link">Copy the sign-in link</button>` : "",
+    progress.step === "finishing" ? "" : `<button type="button" class="btn" data-action="cancel-sign-in">Cancel</button>`,
+  ].join("");
+  return `<section class="card center-card signin-card" data-signin="${e(progress.step)}" aria-busy="true">`
+    + SIGN_IN_HEAD
+    + `<p class="signin-step" role="status"><span class="signin-spinner" aria-hidden="true"></span>`
+    + `<span>${e(progress.text)}</span></p>`
+    + way + copied
+    + (controls ? `<div class="signin-actions">${controls}</div>` : "")
+    + `</section>`;
 }
 
 export function waitingCard(offline) {
@@ -232,7 +266,7 @@ export function pageMarkup(c) {
   const { state, route } = c;
   if (state.needsSignIn) {
     const account = state.account || {};
-    return signInCard({ isDesktop: c.platform.isDesktop, signInUrl: account.signInUrl });
+    return signInCard({ isDesktop: c.platform.isDesktop, signInUrl: account.signInUrl, progress: c.view.signIn });
   }
   const boardsKnown = (state.boards || []).length > 0;
   if (!state.ready && !boardsKnown && route.level !== "settings") return waitingCard(state.offline);

@@ -6,7 +6,9 @@ import { boardRoute, HOME, SETTINGS } from "../../../data/router.js";
 import { capabilities } from "../../../model/server.js";
 import {
   archivedBanner, attentionKey, offlineLine, pageKey, pageMarkup, validExportBoard, headerModel, openedFor,
+  signInCard,
 } from "../../../views/app/page-view.js";
+import { failureOf, signInStart } from "../../../views/app/sign-in.js";
 
 const BOARD = { boardId: "b1", title: "Garden", memberRole: "moderator", lastChangeAt: "2026-12-01T10:00:00Z" };
 
@@ -86,6 +88,54 @@ describe("what the page shows first", () => {
     const markup = archivedBanner(hostile, true);
     assert.doesNotMatch(markup, /<b>Eve/);
     assert.match(markup, /&lt;b&gt;Eve&lt;\/b&gt;/);
+  });
+});
+
+describe("the desktop sign-in card while a sign-in is under way", () => {
+  const ADDRESS = "https://office.example/account/authorize/?redirect=x&state=a\"b<c";
+  const under = (fields) => ({ ...signInStart(1), ...fields });
+  const cases = [
+    ["at its start it offers the sign-in alone", signInStart(),
+      [/data-signin="start"/, /Sign in to Pellam/, /data-action="sign-in"/], [/cancel-sign-in/, /role="alert"/, /aria-busy/]],
+    ["opening the browser: the step and a way out, no link yet", under({ step: "opening", text: "Opening your browser…" }),
+      [/data-signin="opening"/, /aria-busy="true"/, /role="status"[^>]*>.*Opening your browser…/, /data-action="cancel-sign-in">Cancel</],
+      [/data-action="sign-in"/, /copy-sign-in-link/]],
+    ["waiting for the browser: the helper's step, the copy fallback and Cancel",
+      under({ step: "waiting", text: "Waiting for your browser...", address: ADDRESS }),
+      [/Waiting for your browser\.\.\./, /If no browser window opened/, /data-action="copy-sign-in-link">Copy the sign-in link</,
+        /data-action="cancel-sign-in"/],
+      [/data-action="sign-in"/, /signin-address/]],
+    ["a copied link says where to paste it", under({ step: "waiting", text: "w", address: ADDRESS, copy: "copied" }),
+      [/role="status">Link copied\. Paste it into your browser’s address bar\./], [/signin-address/]],
+    ["a refused clipboard shows the link, escaped, to copy by hand",
+      under({ step: "waiting", text: "w", address: ADDRESS, copy: "failed" }),
+      [/role="alert">The clipboard could not be reached\./, /readonly aria-label="Sign-in link" value="[^"]*a&quot;b&lt;c"/], [/a"b<c/]],
+    ["finishing: nothing left to cancel", under({ step: "finishing", text: "Finishing...", address: ADDRESS }),
+      [/Finishing\.\.\./], [/cancel-sign-in/, /copy-sign-in-link/, /data-action="sign-in"/]],
+    ["the opener failed: said in a sentence, the host's reason beneath, and a new try",
+      signInStart(2, failureOf(Object.assign(new Error("Could not open the browser: no xdg-open"), { stage: "browser" }))),
+      [/data-signin="failed"/, /role="alert">Pellam could not open your web browser, so the sign-in did not start\.</,
+        /signin-detail">Could not open the browser: no xdg-open</, /data-action="sign-in"/], [/cancel-sign-in/]],
+    ["any other failure in the helper's sentence", signInStart(2, failureOf(new Error("That sign-in did not match the one this app started."))),
+      [/role="alert">That sign-in did not match the one this app started\.</], [/signin-detail/]],
+    ["a failure without a message still says what happened", signInStart(2, failureOf({})),
+      [/role="alert">The sign-in was not completed\.</], []],
+  ];
+  for (const [what, progress, present, absent] of cases) {
+    it(what, () => {
+      const markup = signInCard({ isDesktop: true, progress });
+      for (const pattern of present) assert.match(markup, pattern);
+      for (const pattern of absent) assert.doesNotMatch(markup, pattern);
+    });
+  }
+
+  it("is what the page shows while nobody is signed in, and a browser's card never shows progress", () => {
+    const desktop = context({ needsSignIn: true }, { platform: { isDesktop: true } });
+    desktop.view.signIn = under({ step: "opening", text: "Opening your browser…" });
+    assert.match(pageMarkup(desktop), /data-signin="opening"/);
+    const browser = signInCard({ isDesktop: false, progress: under({ step: "opening", text: "x", failure: { text: "f" } }) });
+    assert.match(browser, /<a class="btn btn-primary" href="\/login\//);
+    assert.doesNotMatch(browser, /cancel-sign-in|role="alert"/);
   });
 });
 
