@@ -202,3 +202,17 @@ export function removeFolder(path) {
     // Left behind on purpose.
   }
 }
+
+// Runs every stopping step, each even when an earlier one failed (a display or server left
+// running would keep the test process alive for ever), then throws the first failure.
+export async function stopEach(steps) {
+  const failures = [];
+  for (const step of steps) {
+    try {
+      await step();
+    } catch (error) {
+      failures.push(error);
+    }
+  }
+  if (failures.length) throw failures[0];
+}
