@@ -11,7 +11,7 @@ import { chmodSync, existsSync, mkdtempSync, writeFileSync } from "node:fs";
 import { tmpdir } from "node:os";
 import { join } from "node:path";
 import {
-  DesktopSession, PAGE_ORIGIN, binaryPath, waitFor, removeFolder, startXvfb, stopProcess, stopEach,
+  DesktopSession, PAGE_ORIGIN, binaryPath, waitFor, removeFolder, startSessionBus, startXvfb, stopProcess, stopEach,
 } from "./support/desktop-session.js";
 import { windowUser } from "./support/app-window.js";
 import { serverBinary, startSuiteServer } from "../support/suite-server.js";
@@ -35,23 +35,6 @@ let session;
 let user;
 let env;
 let scratch;
-
-// A session bus for this file alone: the window registers on it, and only the starts of this
-// file can find it there.
-function startBus() {
-  return new Promise((done, fail) => {
-    const daemon = spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], {
-      stdio: ["ignore", "pipe", "ignore"],
-    });
-    let text = "";
-    daemon.once("error", fail);
-    daemon.once("exit", (code) => fail(new Error(`dbus-daemon ended early (${code})`)));
-    daemon.stdout.on("data", (chunk) => {
-      text += chunk;
-      if (text.includes("\n")) done({ process: daemon, address: text.trim() });
-    });
-  });
-}
 
 // Starts the program as a person or the desktop does, on the window's display and bus, and
 // waits for it to end: its status, what it wrote, and how long it ran.
@@ -124,7 +107,7 @@ startAndStop(async () => {
   scratch = mkdtempSync(join(tmpdir(), "evrinpellam-one-instance-"));
   display = await startXvfb("1600x1000x24");
   windowManager = spawn(OPENBOX, ["--sm-disable"], { env: { ...process.env, DISPLAY: display.display }, stdio: "ignore" });
-  bus = await startBus();
+  bus = await startSessionBus();
   const shared = { XDG_CONFIG_HOME: config.home, DISPLAY: display.display, DBUS_SESSION_BUS_ADDRESS: bus.address };
   session = await DesktopSession.start({ env: shared });
   env = {

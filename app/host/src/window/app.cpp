@@ -181,6 +181,9 @@ void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
 
 void on_startup(GApplication* application, gpointer data) {
   auto* instance = static_cast<Instance*>(data);
+  // The toolkit's start, which the application has just completed, sets the class from the
+  // name with its first letter capitalised; the class is the desktop identifier as it is.
+  gdk_set_program_class(g_get_prgname());
   // Kept for the whole run and never freed: runtime commands may still be finishing on their
   // own threads when the window closes.
   Context* context = build_on_large_stack(instance->automation).release();
@@ -292,9 +295,6 @@ int run(int argc, char** argv) {
                stderr);
     return 1;
   }
-  // The toolkit would capitalise the name's first letter for the class.
-  gdk_set_program_class(identifier.c_str());
-
   // One application per person: a later start finds this one on the session bus, hands it its
   // command line and ends. Without a session bus the program runs alone, as a single start.
   // Kept registered for the whole process, so the rest of the host can reach it as the
