@@ -269,3 +269,21 @@ test("a start with a task's link opens the window on that task", async () => {
   await waitFor(async () => ((await inspectorItem()) === task.item ? true : undefined), { what: "the linked task to open", timeout: 30000 });
   assert.equal(await script("return document.getElementById('insp-title').value.trim();"), task.title);
 });
+
+test("without a session bus every start opens a window of its own, as before", async () => {
+  await session.close();
+  session = null;
+  await waitFor(() => (shownWindows().length === 0 ? true : undefined), { what: "the earlier window to go" });
+  const noBus = { DBUS_SESSION_BUS_ADDRESS: `unix:path=${join(scratch, "no-bus")}` };
+  session = await DesktopSession.start({
+    env: { XDG_CONFIG_HOME: config.home, DISPLAY: display.display, ...noBus },
+  });
+  await session.pageShown();
+  const second = spawn(binaryPath(), [], { env: { ...env, ...noBus }, stdio: "ignore" });
+  try {
+    await waitFor(() => (shownWindows().length === 2 ? true : undefined), { what: "a second window", timeout: 60000 });
+    assert.equal(second.exitCode, null, "the second start is still running its own window");
+  } finally {
+    await stopProcess(second);
+  }
+});
