@@ -76,11 +76,16 @@ if(NOT count EQUAL 1 OR symbolic MATCHES "stroke=|<image|url\\(")
   message(FATAL_ERROR "the symbolic icon is not drawn in one colour of plain fills: ${colours}")
 endif()
 
-# The desktop entry starts the installed program by name and shows the installed icon, and a
-# shell matches the window to it: the window's application id and class are the desktop id.
+# The desktop entry starts the installed program by name, handing it an evrinpellam: link when
+# one was opened, shows the installed icon, and a shell matches the window to it: the window's
+# application id and class are the desktop id.
 file(READ "${PREFIX}/share/applications/${id}.desktop" entry)
-if(NOT entry MATCHES "\nExec=evrinpellam\n" OR NOT entry MATCHES "\nIcon=${id}\n")
+if(NOT entry MATCHES "\nExec=evrinpellam %u\n" OR NOT entry MATCHES "\nIcon=${id}\n")
   message(FATAL_ERROR "the desktop entry does not name the program and its icon")
+endif()
+# The entry handles the application's own links, so the desktop opens them in the program.
+if(NOT entry MATCHES "\nMimeType=([^\n]*;)?x-scheme-handler/evrinpellam;")
+  message(FATAL_ERROR "the desktop entry does not handle evrinpellam: links")
 endif()
 if(NOT entry MATCHES "\nStartupWMClass=${id}\n")
   message(FATAL_ERROR "the desktop entry's StartupWMClass is not the application id ${id}")

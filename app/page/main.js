@@ -23,6 +23,7 @@ import { createDesktopPlatform } from "./platform/desktop.js";
 import { createBrowserPlatform, readSession, signOutForm } from "./platform/browser.js";
 import { mountApp } from "./views/app.js";
 import { installShell } from "./views/app/shell.js";
+import { parseAppLink, browserAddress, LINK_REFUSED } from "./model/links.js";
 
 export const SESSION_WAIT_MS = 3000;
 export const SIGN_IN_ADDRESS = "/login/?next=%2Fpellam%2F";
@@ -304,7 +305,11 @@ export async function boot(win = window, overrides = {}) {
   });
 
   // 13. The desktop window's title bar and context menu; the page works without them.
-  if (desktop) installShell(win, { say: (text) => store.set("toast", { text, at: Date.now() }) });
+  const say = (text) => store.set("toast", { text, at: Date.now() });
+  if (desktop) {
+    const site = () => (typeof platform.site === "function" ? platform.site() : "");
+    installShell(win, { say, linkFor: async (route) => browserAddress(route, await site()) });
+  }
 
   // 14. Whether a device token is stored.
   if (typeof platform.hasSignIn === "function") store.state.needsSignIn = !(await platform.hasSignIn());
@@ -380,6 +385,16 @@ export async function boot(win = window, overrides = {}) {
       settings.set("lastBoard", String(current.boardId)).catch(() => {});
     }
   });
+
+  // 23. Links opened elsewhere, now that the page can show what they name; the bridge held
+  // those that came while it started.
+  if (typeof platform.onLink === "function") {
+    platform.onLink((text) => {
+      const linked = parseAppLink(text);
+      if (linked) router.push(linked);
+      else say(LINK_REFUSED);
+    });
+  }
 
   return { store, router, settings, sync, actions, transport, platform, app, outbox };
 }

@@ -4,10 +4,11 @@
 
 export const PELLAM_TABS = Object.freeze([{ id: "work", label: "Work" }]);
 export const PELLAM_CONTEXTS = Object.freeze(["task", "board", "group"]);
-export const PELLAM_ACTIONS = Object.freeze(["open", "copy-title", "toggle-group"]);
+export const PELLAM_ACTIONS = Object.freeze(["open", "copy-link", "copy-title", "toggle-group"]);
 
 export const PELLAM_COMMANDS = Object.freeze([
   { id: "open-task", label: "Open task", tab: "work", run: "open", phone: true, contexts: ["task"], icon: "open" },
+  { id: "copy-link", label: "Copy link", tab: "work", run: "copy-link", phone: true, contexts: ["task", "board"], icon: "link" },
   { id: "copy-title", label: "Copy title", tab: "work", run: "copy-title", phone: true, contexts: ["task", "board"], icon: "copy" },
   { id: "open-board", label: "Open board", tab: "work", run: "open", phone: true, contexts: ["board"], icon: "folderOpen" },
   { id: "toggle-group", label: "Fold this group", tab: "work", run: "toggle-group", phone: true, contexts: ["group"], icon: "section" },

@@ -4,6 +4,6 @@
 export function pellamMenu({ folded = false } = {}) {
   return [
     ["open-task", "open-board", { command: "toggle-group", label: folded ? "Unfold this group" : "Fold this group" }],
-    ["copy-title"],
+    ["copy-link", "copy-title"],
   ];
 }

@@ -11,7 +11,7 @@ import { spawn } from "node:child_process";
 import { existsSync, mkdirSync, rmSync, writeFileSync } from "node:fs";
 import { dirname, join } from "node:path";
 import { fileURLToPath } from "node:url";
-import { DesktopSession, PAGE_ORIGIN, waitFor, removeFolder, startXvfb, stopProcess } from "./support/desktop-session.js";
+import { DesktopSession, PAGE_ORIGIN, waitFor, removeFolder, startXvfb, stopProcess, stopEach } from "./support/desktop-session.js";
 import { serverBinary, startSuiteServer } from "../support/suite-server.js";
 import { configFor } from "./support/signed-in.js";
 import { signIn } from "./support/page-modules.js";
@@ -138,24 +138,13 @@ startAndStop(async () => {
   await shown(".board-row .br-name");
   await loadShellIfMissing();
 }, async () => {
-  // Every step runs even when an earlier one fails: a display or server left running would keep
-  // the test process alive for ever.
-  const steps = [
+  await stopEach([
     () => session?.close(),
     () => stopProcess(windowManager),
     () => stopProcess(display?.process),
     () => server?.stop(),
     () => config && removeFolder(config.home),
-  ];
-  const failures = [];
-  for (const step of steps) {
-    try {
-      await step();
-    } catch (error) {
-      failures.push(error);
-    }
-  }
-  if (failures.length) throw failures[0];
+  ]);
 });
 
 test("the header's caption row holds the window buttons in the desktop's order", async () => {
@@ -188,9 +177,11 @@ test("a task card's menu opens on a right-click, follows the keys and closes wit
   await shown(".wcard .wc-title");
   await rightClick(".wcard .wc-title");
   await shown('.context-menu[data-depth="0"]');
-  assert.deepEqual(await menuEntries(), ["Open task", "|", "Copy title"]);
+  assert.deepEqual(await menuEntries(), ["Open task", "|", "Copy link", "Copy title"]);
   assert.equal(await focusedItem(), "Open task");
   await keepScreenshot("desktop-task-menu");
+  await press(KEYS.down);
+  assert.equal(await focusedItem(), "Copy link");
   await press(KEYS.down);
   assert.equal(await focusedItem(), "Copy title");
   await press(KEYS.escape);

@@ -145,6 +145,20 @@ export function nameAccount(win, { store, transport, cache, sync }) {
     .catch(() => {});
 }
 
+// Links the desktop hands the program (evrinpellam: links) reach the page as text; the bridge
+// keeps any that came before the page listened. Each is given to `handler` as it came.
+function onLink(bridge, handler) {
+  const subscribe = bridge && bridge.window && bridge.window.onOpenLink;
+  if (typeof subscribe !== "function") return;
+  subscribe((event) => handler(event && event.payload ? event.payload.url : undefined)).catch(() => {});
+}
+
+// The suite server whose browser build a copied link names: the account site.
+async function suiteSite(win) {
+  const account = win.Account;
+  return account && typeof account.site === "function" ? account.site() : "";
+}
+
 export function createDesktopPlatform(win = globalThis) {
   const bridge = win.__DESKTOP__;
   const invoke = (name, args = {}) => Promise.resolve().then(() => bridge.core.invoke(name, args));
@@ -169,5 +183,7 @@ export function createDesktopPlatform(win = globalThis) {
     docking: createDocking(bridge),
     hasSignIn: () => hasSignIn(invoke),
     nameAccount: (parts) => nameAccount(win, parts),
+    onLink: (handler) => onLink(bridge, handler),
+    site: () => suiteSite(win),
   };
 }

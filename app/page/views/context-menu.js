@@ -5,6 +5,7 @@
 
 import { PELLAM_REGISTRY } from "../pellam-commands.js";
 import { pellamMenu } from "../pellam-menu.js";
+import { boardRoute } from "../data/router.js";
 
 const STYLE_SHEET = "../context-menu.css";
 const SCRIPTS = ["../shell/icons.js", "../shell/context-menu.js", "../shell/registry-menu.js"];
@@ -13,6 +14,8 @@ const MENU_LABEL = "Pellam";
 
 export const COPIED = "Copied.";
 export const COPY_REFUSED = "The clipboard refused the copy.";
+export const NO_LINK = "This has no address to copy.";
+export const NO_BOARD = "This is not on a board, so it has no address.";
 
 const installed = new WeakSet();
 
@@ -48,24 +51,52 @@ export function titleOf(place) {
   return String((named || element).textContent || "").replace(/\s+/g, " ").trim();
 }
 
+// The board or task a place opens, from the same data the page controller's action reads.
+export function routeOf(place) {
+  const element = place && place.element;
+  if (!element || (place.context !== "task" && place.context !== "board")) return null;
+  const boardId = element.getAttribute("data-board");
+  if (!boardId) return null;
+  const taskId = place.context === "task" ? element.getAttribute("data-item") : null;
+  if (place.context === "task" && !taskId) return null;
+  return boardRoute(boardId, { taskId });
+}
+
+// The address of the board or task a place opens, or "" when there is none to be had.
+// `linkFor(route)` gives it, or a promise of it.
+export function linkOf(place, linkFor) {
+  const route = routeOf(place);
+  if (!route || typeof linkFor !== "function") return Promise.resolve("");
+  return Promise.resolve()
+    .then(() => linkFor(route))
+    .then((address) => (typeof address === "string" ? address : ""), () => "");
+}
+
+// The clipboard is asked at once, while the choice is still being handled.
+function copyAndSay(text, copy, say) {
+  let copying;
+  try {
+    if (typeof copy !== "function") throw new Error("no clipboard");
+    copying = Promise.resolve(copy(text));
+  } catch (error) {
+    copying = Promise.reject(error);
+  }
+  return copying.then(() => say(COPIED), () => say(COPY_REFUSED));
+}
+
 // The menu items for a place. `copy(text)` writes to the clipboard (a promise); `say(text)`
-// shows a toast. Every command but Copy title clicks the place's own element, so the page
-// controller runs the same action a click would.
-export function itemsFor(place, { copy, say = () => {}, RegistryMenu } = {}) {
+// shows a toast; `link` is the address Copy link copies, made before the menu opens: the
+// clipboard takes a copy only while the choice that asked for it is being handled. Every
+// command but the copies clicks the place's own element, so the page controller runs the same
+// action a click would.
+export function itemsFor(place, { copy, say = () => {}, link = "", RegistryMenu } = {}) {
   if (!place || !RegistryMenu) return [];
   const act = {
-    blocked: () => false,
+    blocked: (id) => (id === "copy-link" && !routeOf(place) ? NO_BOARD : false),
     active: () => false,
     run: (id) => {
-      if (id === "copy-title") {
-        const text = titleOf(place);
-        return Promise.resolve()
-          .then(() => {
-            if (typeof copy !== "function") throw new Error("no clipboard");
-            return copy(text);
-          })
-          .then(() => say(COPIED), () => say(COPY_REFUSED));
-      }
+      if (id === "copy-title") return copyAndSay(titleOf(place), copy, say);
+      if (id === "copy-link") return link ? copyAndSay(link, copy, say) : Promise.resolve(say(NO_LINK));
       place.element.click();
       return undefined;
     },
@@ -105,7 +136,7 @@ function clipboardWriter(win) {
 }
 
 // Answers whether the menu is installed; false leaves right-clicking to the engine.
-export async function installContextMenu(win, { say = () => {} } = {}) {
+export async function installContextMenu(win, { say = () => {}, linkFor } = {}) {
   if (installed.has(win)) return true;
   const doc = win.document;
   addStyleSheet(doc, new URL(STYLE_SHEET, import.meta.url).href);
@@ -122,7 +153,7 @@ export async function installContextMenu(win, { say = () => {} } = {}) {
     label: MENU_LABEL,
     provide: (event, target) => {
       const place = placeOf(target);
-      return place ? itemsFor(place, { copy, say, RegistryMenu }) : [];
+      return place ? linkOf(place, linkFor).then((link) => itemsFor(place, { copy, say, link, RegistryMenu })) : [];
     },
   });
   installed.add(win);

@@ -72,6 +72,23 @@ export function stopProcess(child) {
   });
 }
 
+// A session bus of its own, started by dbus-daemon with the session's usual configuration;
+// it reports its address on a pipe.
+export function startSessionBus() {
+  return new Promise((done, fail) => {
+    const daemon = spawn("dbus-daemon", ["--session", "--nofork", "--print-address=1"], {
+      stdio: ["ignore", "pipe", "ignore"],
+    });
+    let text = "";
+    daemon.once("error", fail);
+    daemon.once("exit", (code) => fail(new Error(`dbus-daemon ended early (${code})`)));
+    daemon.stdout.on("data", (chunk) => {
+      text += chunk;
+      if (text.includes("\n")) done({ process: daemon, address: text.trim() });
+    });
+  });
+}
+
 export class DesktopSession {
   // browser: the binary the driver starts (the evrinpellam binary unless a test wraps it).
   // screen: the Xvfb screen as WIDTHxHEIGHTxDEPTH.
@@ -94,7 +111,16 @@ export class DesktopSession {
     this.xvfb = xvfb.process;
     const port = await freePort();
     this.base = `http://127.0.0.1:${port}`;
-    const childEnv = { ...process.env };
+    // The program is one application per session bus: a window of another test still closing
+    // on a shared bus would take this start over. So each window has a bus of its own, unless
+    // the test gives one (to start the program again beside it, or to offer it a service).
+    if (!("DBUS_SESSION_BUS_ADDRESS" in env)) {
+      this.bus = await startSessionBus();
+      this.busAddress = this.bus.address;
+    } else {
+      this.busAddress = env.DBUS_SESSION_BUS_ADDRESS;
+    }
+    const childEnv = { ...process.env, DBUS_SESSION_BUS_ADDRESS: this.busAddress };
     delete childEnv.WAYLAND_DISPLAY;
     delete childEnv.GDK_BACKEND;
     Object.assign(childEnv, {
@@ -178,6 +204,7 @@ export class DesktopSession {
     }
     await stopProcess(this.driver);
     await stopProcess(this.xvfb);
+    await stopProcess(this.bus?.process);
     // The web engine's helper processes can still be writing their shader cache for a moment
     // after the window has gone, so the folder is removed with retries.
     // A folder still being written after the retries is left in the temporary folder rather than
@@ -201,4 +228,18 @@ export function removeFolder(path) {
   } catch {
     // Left behind on purpose.
   }
+}
+
+// Runs every stopping step, each even when an earlier one failed (a display or server left
+// running would keep the test process alive for ever), then throws the first failure.
+export async function stopEach(steps) {
+  const failures = [];
+  for (const step of steps) {
+    try {
+      await step();
+    } catch (error) {
+      failures.push(error);
+    }
+  }
+  if (failures.length) throw failures[0];
 }

@@ -8,6 +8,8 @@
 #include <exception>
 #include <memory>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "app/host/src/commands/command_table.h"
 #include "app/host/src/commands/native_services.h"
@@ -154,10 +156,34 @@ struct Instance {
   bool automation = false;
   GtkWindow* window = nullptr;
   Bridge* bridge = nullptr;
+  // Links given before the page's document has loaded, when nothing there could take them.
+  std::vector<std::string> held_links;
+  bool page_loaded = false;
 };
+
+void hand_over(Instance* instance, std::string link) {
+  if (instance->bridge && instance->page_loaded) {
+    instance->bridge->deliver_link(link);
+  } else {
+    instance->held_links.push_back(std::move(link));
+  }
+}
+
+void on_load_changed(WebKitWebView*, WebKitLoadEvent event, gpointer data) {
+  auto* instance = static_cast<Instance*>(data);
+  if (event == WEBKIT_LOAD_STARTED) instance->page_loaded = false;
+  if (event != WEBKIT_LOAD_FINISHED) return;
+  instance->page_loaded = true;
+  std::vector<std::string> held;
+  held.swap(instance->held_links);
+  for (auto& link : held) hand_over(instance, std::move(link));
+}
 
 void on_startup(GApplication* application, gpointer data) {
   auto* instance = static_cast<Instance*>(data);
+  // The toolkit's start, which the application has just completed, sets the class from the
+  // name with its first letter capitalised; the class is the desktop identifier as it is.
+  gdk_set_program_class(g_get_prgname());
   // Kept for the whole run and never freed: runtime commands may still be finishing on their
   // own threads when the window closes.
   Context* context = build_on_large_stack(instance->automation).release();
@@ -193,6 +219,7 @@ void on_startup(GApplication* application, gpointer data) {
   allow_clipboard_for_page(WEBKIT_WEB_VIEW(view));
   g_signal_connect(view, "close", G_CALLBACK(on_view_close), window);
   if (instance->automation) allow_automation(web_context, WEBKIT_WEB_VIEW(view));
+  g_signal_connect(view, "load-changed", G_CALLBACK(on_load_changed), instance);
 
   // Like the context, the bridge serves answers until the very end of the process.
   instance->bridge = new Bridge(WEBKIT_WEB_VIEW(view), GTK_WINDOW(window), context->commands,
@@ -233,7 +260,9 @@ int on_command_line(GApplication*, GApplicationCommandLine* line, gpointer data)
     g_application_command_line_printerr(line, "%s", kRefusedArguments);
     return 2;
   }
-  present(static_cast<Instance*>(data));
+  auto* instance = static_cast<Instance*>(data);
+  present(instance);
+  if (!launch.link.empty()) hand_over(instance, launch.link);
   return 0;
 }
 
@@ -266,9 +295,6 @@ int run(int argc, char** argv) {
                stderr);
     return 1;
   }
-  // The toolkit would capitalise the name's first letter for the class.
-  gdk_set_program_class(identifier.c_str());
-
   // One application per person: a later start finds this one on the session bus, hands it its
   // command line and ends. Without a session bus the program runs alone, as a single start.
   // Kept registered for the whole process, so the rest of the host can reach it as the

@@ -5,6 +5,7 @@
 #include <webkit2/webkit2.h>
 
 #include <memory>
+#include <string>
 
 #include "app/host/src/commands/dispatcher.h"
 #include "app/host/src/window/window_operations.h"
@@ -19,6 +20,10 @@ class Bridge {
 
   // Adds the injected script and the message handler to the view's content manager.
   static void install(WebKitUserContentManager* manager);
+
+  // Hands the page a link the desktop gave the program, as the event "openLink" with {url}.
+  // The text was screened (scheme, length, printable ASCII); the page decides what it names.
+  void deliver_link(const std::string& url) { emit("openLink", json{{"url", url}}); }
 
   // True while a runtime command is still running.
   bool busy() const { return dispatcher_.in_flight() > 0; }

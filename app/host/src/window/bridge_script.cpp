@@ -29,7 +29,10 @@ namespace host {
 //                                     not permitted for this window: always reject
 //   onResized(handler)      handler({event: "resized", payload: {width, height}}) (inner size)
 //   onFocusChanged(handler) handler({event: "focusChanged", payload: boolean})
-//     Both resolve with a function that stops the subscription.
+//   onOpenLink(handler)     handler({event: "openLink", payload: {url}}): a link the desktop
+//                           handed the program; links that came before the first handler are
+//                           given to it then
+//     Each resolves with a function that stops the subscription.
 const char* bridge_script() {
   return R"JS((() => {
   "use strict";
@@ -57,7 +60,11 @@ const char* bridge_script() {
       });
   }
 
-  const listeners = { resized: new Set(), focusChanged: new Set() };
+  const listeners = { resized: new Set(), focusChanged: new Set(), openLink: new Set() };
+  // A link that started the program arrives while the page is still starting; it waits here
+  // until the page listens. A handful is plenty: each is a separate start of the program.
+  const heldLinks = [];
+  const HELD_LINKS = 8;
   function listen(kind, handler) {
     if (typeof handler !== "function") return Promise.reject("A listener must be a function.");
     const entry = (payload) => handler({ event: kind, payload });
@@ -68,6 +75,10 @@ const char* bridge_script() {
     value: (kind, payload) => {
       const set = listeners[kind];
       if (!set) return;
+      if (kind === "openLink" && set.size === 0) {
+        if (heldLinks.length < HELD_LINKS) heldLinks.push(payload);
+        return;
+      }
       for (const entry of [...set]) {
         try { entry(payload); } catch (error) { setTimeout(() => { throw error; }); }
       }
@@ -87,6 +98,11 @@ const char* bridge_script() {
   for (const name of names) win[name] = op(name);
   win.onResized = (handler) => listen("resized", handler);
   win.onFocusChanged = (handler) => listen("focusChanged", handler);
+  win.onOpenLink = (handler) => {
+    const listening = listen("openLink", handler);
+    for (const payload of heldLinks.splice(0)) window.__DESKTOP_EVENT__("openLink", payload);
+    return listening;
+  };
 
   const core = {
     invoke: (name, args) => send({ name: String(name), args: args === undefined ? {} : args }),

@@ -1,6 +1,7 @@
 import { test, describe } from "node:test";
 import assert from "node:assert/strict";
 import { readFileSync } from "node:fs";
+import vm from "node:vm";
 import {
   createDocking, createDesktopPlatform, desktopCacheBackend, hasSignIn, nameAccount,
 } from "../../platform/desktop.js";
@@ -365,4 +366,43 @@ describe("the desktop's account at start-up", () => {
     assert.deepEqual(p.log, []);
     assert.equal(await nameAccount({}, p), undefined, "no account helper: nothing to do");
   });
+});
+
+// The host's injected bridge, run as the window runs it, over a message channel that answers
+// nothing: what the host emits reaches the page's link handler through the desktop adapter.
+function injectedBridge() {
+  const source = readFileSync(new URL("../../../host/src/window/bridge_script.cpp", import.meta.url), "utf8");
+  const script = source.match(/R"JS\(([\s\S]*?)\)JS"/)[1];
+  const win = { webkit: { messageHandlers: { evrinpellam: { postMessage: () => new Promise(() => {}) } } } };
+  win.window = win;
+  vm.runInNewContext(script, win);
+  return win;
+}
+
+test("links the host hands over before the page listens wait in the bridge for the adapter's handler", async () => {
+  const win = injectedBridge();
+  const emit = (url) => win.__DESKTOP_EVENT__("openLink", { url });
+  const heard = [];
+  for (let i = 1; i <= 10; i += 1) emit(`evrinpellam://b/${i}`);
+  win.__DESKTOP_EVENT__("resized", { width: 1, height: 1 });
+  createDesktopPlatform(win).onLink((text) => heard.push(text));
+  // The first eight, in the order they came; a flood of starts cannot grow the page's memory.
+  assert.deepEqual(heard, [1, 2, 3, 4, 5, 6, 7, 8].map((i) => `evrinpellam://b/${i}`));
+  emit("evrinpellam://b/later");
+  win.__DESKTOP_EVENT__("openLink", null);
+  assert.deepEqual(heard.slice(8), ["evrinpellam://b/later", undefined]);
+  // Held links are given once: a second listener hears only what comes after it.
+  const second = [];
+  createDesktopPlatform(win).onLink((text) => second.push(text));
+  emit("evrinpellam://b/both");
+  assert.deepEqual([heard.at(-1), second], ["evrinpellam://b/both", ["evrinpellam://b/both"]]);
+});
+
+test("the adapter's link listener and suite site work without the newer bridge and account helper", async () => {
+  const win = { __DESKTOP__: { core: { invoke: () => Promise.resolve(null) }, window: fakeWindow() } };
+  const platform = createDesktopPlatform(win);
+  assert.doesNotThrow(() => platform.onLink(() => {}));
+  assert.equal(await platform.site(), "");
+  win.Account = { site: () => Promise.resolve("https://office.evrin.example") };
+  assert.equal(await platform.site(), "https://office.evrin.example");
 });

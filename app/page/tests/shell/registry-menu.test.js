@@ -110,13 +110,13 @@ test("a faulty registry is told apart from a sound one", () => {
 
 test("the application's registry is sound", () => {
   assert.deepEqual([...RegistryMenu.problems(PELLAM_REGISTRY, [...ShellIcons.NAMES])], []);
-  assert.deepEqual(PELLAM_REGISTRY.commands.map((command) => command.id), ["open-task", "copy-title", "open-board", "toggle-group"]);
+  assert.deepEqual(PELLAM_REGISTRY.commands.map((command) => command.id), ["open-task", "copy-link", "copy-title", "open-board", "toggle-group"]);
 });
 
 test("the application's menu for each place", () => {
   const cases = [
-    ["task", false, ["Open task open", "|", "Copy title copy"]],
-    ["board", false, ["Open board folderOpen", "|", "Copy title copy"]],
+    ["task", false, ["Open task open", "|", "Copy link link", "Copy title copy"]],
+    ["board", false, ["Open board folderOpen", "|", "Copy link link", "Copy title copy"]],
     ["group", false, ["Fold this group section"]],
     ["group", true, ["Unfold this group section"]],
     ["elsewhere", false, []],

@@ -4,7 +4,10 @@
 import { test } from "node:test";
 import assert from "node:assert/strict";
 import { loadClassicScript } from "../support/classic-script.js";
-import { placeOf, itemsFor, titleOf, COPIED, COPY_REFUSED } from "../../views/context-menu.js";
+import {
+  placeOf, itemsFor, titleOf, routeOf, linkOf, COPIED, COPY_REFUSED, NO_LINK, NO_BOARD,
+} from "../../views/context-menu.js";
+import { boardRoute } from "../../data/router.js";
 
 const { RegistryMenu } = loadClassicScript("shell/registry-menu.js");
 
@@ -42,11 +45,11 @@ function el(tag, { cls = "", attrs = {}, text = "" } = {}, children = []) {
 }
 
 const taskTitle = el("span", { cls: "wc-title", text: "  Ship the\n   autumn   release " });
-const taskCard = el("article", { cls: "wc", attrs: { "data-action": "open-task" } }, [
+const taskCard = el("article", { cls: "wc", attrs: { "data-action": "open-task", "data-board": "42", "data-item": "317" } }, [
   el("span", { cls: "wc-status", text: "Blocked" }), taskTitle,
 ]);
 const boardName = el("h2", { cls: "br-name", text: "Road works" });
-const boardRow = el("div", { cls: "br", attrs: { "data-action": "open-board" } }, [boardName, el("span", { text: "3 open" })]);
+const boardRow = el("div", { cls: "br", attrs: { "data-action": "open-board", "data-board": "42" } }, [boardName, el("span", { text: "3 open" })]);
 const bareBoard = el("a", { attrs: { "data-action": "open-board" }, text: " Plain\tboard " });
 const foldedButton = el("button", { cls: "lg-toggle", attrs: { "data-action": "toggle-group", "aria-expanded": "false" } });
 const foldedName = el("h2", { cls: "lg-name" }, [foldedButton]);
@@ -84,8 +87,8 @@ const labels = (items) => [...items].map((item) => (item.separator ? "|" : item.
 
 test("each place gets its menu", () => {
   const cases = [
-    [placeOf(taskCard), ["Open task", "|", "Copy title"]],
-    [placeOf(boardRow), ["Open board", "|", "Copy title"]],
+    [placeOf(taskCard), ["Open task", "|", "Copy link", "Copy title"]],
+    [placeOf(boardRow), ["Open board", "|", "Copy link", "Copy title"]],
     [placeOf(foldedHead), ["Unfold this group"]],
     [placeOf(openHead), ["Fold this group"]],
     [null, []],
@@ -123,4 +126,65 @@ test("Copy title copies the tidied title and says how it went", async () => {
     if (copy) assert.deepEqual(copied, ["Ship the autumn release"], name);
     assert.equal(taskCard.clicks, before, `${name}: copying opens nothing`);
   }
+});
+
+test("the board or task a place opens", () => {
+  const cases = [
+    ["a task card", placeOf(taskCard), boardRoute("42", { taskId: "317" })],
+    ["a board row", placeOf(boardRow), boardRoute("42")],
+    ["a board without its id", placeOf(bareBoard), null],
+    ["a task without its board", placeOf(nestedTask), null],
+    ["a task without its own id", { context: "task", element: el("a", { attrs: { "data-board": "42" } }) }, null],
+    ["a group header", placeOf(foldedHead), null],
+    ["nothing", null, null],
+  ];
+  for (const [name, place, expected] of cases) assert.deepEqual(routeOf(place), expected, name);
+});
+
+test("the address Copy link copies is made for the place's board or task", async () => {
+  const address = (route) => `https://office.evrin.example/pellam/b/${route.boardId}` + (route.taskId ? `/t/${route.taskId}` : "/work");
+  const cases = [
+    ["a task", taskCard, address, "https://office.evrin.example/pellam/b/42/t/317"],
+    ["a board", boardRow, address, "https://office.evrin.example/pellam/b/42/work"],
+    ["an address given later", boardRow, (route) => Promise.resolve(address(route)), "https://office.evrin.example/pellam/b/42/work"],
+    ["no address can be made", taskCard, () => "", ""],
+    ["the address fails", taskCard, () => Promise.reject(new Error("no site")), ""],
+    ["the address throws", taskCard, () => { throw new Error("no site"); }, ""],
+    ["something other than text", taskCard, () => ({ href: "x" }), ""],
+    ["nothing makes addresses", taskCard, undefined, ""],
+    ["a place with no board", bareBoard, address, ""],
+  ];
+  for (const [name, target, linkFor, expected] of cases) assert.equal(await linkOf(placeOf(target), linkFor), expected, name);
+});
+
+test("Copy link copies the address and says how it went, at once", async () => {
+  const link = "https://office.evrin.example/pellam/b/42/t/317";
+  const cases = [
+    ["the clipboard takes it", link, (text) => Promise.resolve(text), [link], COPIED],
+    ["the clipboard refuses", link, () => Promise.reject(new Error("denied")), [link], COPY_REFUSED],
+    ["there is no address", "", (text) => Promise.resolve(text), [], NO_LINK],
+  ];
+  for (const [name, address, copy, copiedExpected, said] of cases) {
+    const copied = [];
+    const toasts = [];
+    const items = itemsFor(placeOf(taskCard), {
+      RegistryMenu,
+      link: address,
+      copy: (text) => { copied.push(text); return copy(text); },
+      say: (text) => toasts.push(text),
+    });
+    const before = taskCard.clicks;
+    const done = items.find((item) => item.label === "Copy link").action();
+    // The clipboard is asked while the choice is being handled, not after a wait.
+    assert.deepEqual(copied, copiedExpected, name);
+    await done;
+    assert.deepEqual(toasts, [said], name);
+    assert.equal(taskCard.clicks, before, `${name}: copying opens nothing`);
+  }
+});
+
+test("Copy link on a place with no board is offered disabled, with the reason", () => {
+  const item = [...itemsFor(placeOf(bareBoard), { RegistryMenu, link: "x" })]
+    .find((entry) => entry.label === "Copy link");
+  assert.equal(item.disabled, NO_BOARD);
 });

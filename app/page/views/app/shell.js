@@ -39,17 +39,18 @@ async function loadTitlebar(win) {
   }
 }
 
-async function loadContextMenu(win, say) {
+async function loadContextMenu(win, say, linkFor) {
   const address = new URL(CONTEXT_MENU, import.meta.url).href;
   if (!(await isScript(win, address))) return;
   const module = await import(address);
-  if (typeof module.installContextMenu === "function") await module.installContextMenu(win, { say });
+  if (typeof module.installContextMenu === "function") await module.installContextMenu(win, { say, linkFor });
 }
 
-export function installShell(win, { say }) {
+// `linkFor(route)` gives the address that Copy link puts on the clipboard.
+export function installShell(win, { say, linkFor }) {
   if (typeof win.fetch !== "function") return Promise.resolve();
   return Promise.all([
     loadTitlebar(win).catch(() => {}),
-    loadContextMenu(win, say).catch(() => {}),
+    loadContextMenu(win, say, linkFor).catch(() => {}),
   ]);
 }
