@@ -13,6 +13,7 @@ import { reconcileAccount, withAccountDrafts } from "./data/account.js";
 import { createFeatures } from "./data/features.js";
 import { createItemActions } from "./data/items.js";
 import { createDrafts } from "./data/drafts.js";
+import { createUndo } from "./data/undo.js";
 import { createIconActions, createIconCache } from "./data/icons.js";
 import { createPeopleLoader } from "./data/people.js";
 import { createReportLoader } from "./data/reports.js";
@@ -146,6 +147,10 @@ export async function boot(win = window, overrides = {}) {
     ...createIconActions({ transport, features }),
   };
   const icons = desktop ? createIconCache({ transport, onLoad: () => store.emit("data") }) : null;
+  // Made before anything else follows the store's data, so a task whose delete is held back
+  // is gone from every read before the page draws it.
+  const undo = createUndo({ store, transport, sync, actions });
+  if (typeof platform.onLeave === "function") platform.onLeave(() => undo.flush());
 
   // 9. Window mode.
   const narrow = typeof platform.matchNarrow === "function" ? platform.matchNarrow() : null;
@@ -290,6 +295,7 @@ export async function boot(win = window, overrides = {}) {
     serverSettings,
     platform,
     icons,
+    undo,
     win,
   });
 
