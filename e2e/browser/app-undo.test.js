@@ -1,0 +1,150 @@
+// Taking a change back in the browser build, as a person does: the toast's Undo button after a
+// delete and a drag, Ctrl+Z after a status change, and a delete that is left alone reaching the
+// server when its toast ends.
+import { describe, it } from 'node:test';
+import assert from 'node:assert/strict';
+
+import { openBoardFromHome, signedInApp } from './support/app-session.js';
+import { startAndStop } from '../support/hooks.js';
+
+const BOARD = 'Website relaunch';
+
+describe('taking a change back in the browser build', { timeout: 300000 }, () => {
+  let app;
+  let browser;
+  let page;
+  let ada;
+  // Every write the page sends, as method and path.
+  const writes = [];
+
+  const boardIdOf = () => decodeURIComponent(new URL(page.url()).pathname.split('/')[3]);
+  const boardItems = async (boardId) => {
+    const body = await (await ada.fetch(`/api/pellam/items/?boardId=${encodeURIComponent(boardId)}`)).json();
+    return Array.isArray(body) ? body : body.items;
+  };
+  // A top-level task of the board that nothing else in this file touches, with a title shown
+  // once, so its card can be found by the title.
+  const used = new Set();
+  const freshTask = async (boardId, test = () => true) => {
+    const items = await boardItems(boardId);
+    const titles = items.map((item) => item.titleMarkdown);
+    const task = items.find((item) => item.kind === 'task' && !item.parentId && !item.evrinListLinked
+      && !used.has(String(item.itemId)) && titles.filter((title) => title === item.titleMarkdown).length === 1 && test(item));
+    assert.ok(task, 'the demo board has a task for this');
+    used.add(String(task.itemId));
+    return task;
+  };
+  const cardOf = (task) => page.locator('.wcard', { has: page.locator('.wc-title', { hasText: task.titleMarkdown }) });
+  const toast = (on) => on.locator('#toast.show');
+  const openTask = async (task) => {
+    await cardOf(task).locator('.wc-title').click();
+    await page.locator('#insp-title').waitFor();
+  };
+  const deleteOpenTask = async () => {
+    await page.locator('#insp-more').click();
+    await page.locator('.menu-more [data-action="delete-task"]').click();
+    const confirm = page.locator('dialog#dlg-delete');
+    await confirm.waitFor();
+    await confirm.locator('button[type="submit"]').click();
+    await confirm.waitFor({ state: 'detached' });
+  };
+
+  startAndStop(async () => {
+    app = await signedInApp('ada');
+    ({ browser, page, api: ada } = app);
+    page.on('request', (request) => {
+      if (request.method() !== 'GET') writes.push(`${request.method()} ${new URL(request.url()).pathname}`);
+    });
+    await openBoardFromHome(page, BOARD);
+    await page.locator('.work-columns .wcard').first().waitFor();
+  }, async () => {
+    await app?.close();
+  });
+
+  it('deletes a task, and Undo on its toast keeps it: nothing is sent and the server still has it', async () => {
+    const boardId = boardIdOf();
+    const task = await freshTask(boardId);
+    await openTask(task);
+    writes.length = 0;
+    await deleteOpenTask();
+
+    const line = toast(page);
+    await line.filter({ hasText: 'Task deleted' }).waitFor();
+    await cardOf(task).waitFor({ state: 'detached' });
+    const undo = line.getByRole('button', { name: 'Undo' });
+    await undo.click();
+    await line.filter({ hasText: 'Task restored' }).waitFor();
+    await cardOf(task).waitFor();
+    assert.equal(await line.getByRole('button', { name: 'Undo' }).count(), 0, 'the answer has no Undo of its own');
+
+    assert.deepEqual(writes, [], 'no request was sent for the delete or its Undo');
+    assert.ok((await boardItems(boardId)).some((item) => String(item.itemId) === String(task.itemId)),
+      'the server still has the task');
+    assert.deepEqual(await browser.trouble(), []);
+  });
+
+  it('takes back a status change with Ctrl+Z while its toast is up', async () => {
+    const boardId = boardIdOf();
+    const task = await freshTask(boardId, (item) => item.status === 'todo');
+    await openTask(task);
+    await page.locator('#insp-status').click();
+    await page.locator('.menu-status [data-action="pick-status"][data-status="blocked"]').click();
+    await page.locator('#insp-save').click();
+    await toast(page).filter({ hasText: 'Saved' }).getByRole('button', { name: 'Undo' }).waitFor();
+    const saved = (await boardItems(boardId)).find((item) => String(item.itemId) === String(task.itemId));
+    assert.equal(saved.status, 'blocked');
+
+    // In a text field Ctrl+Z is the field's own: the change stays, and so does its Undo.
+    await page.locator('#insp-notes').click();
+    await page.keyboard.press('Control+z');
+    await toast(page).filter({ hasText: 'Saved' }).getByRole('button', { name: 'Undo' }).waitFor();
+    assert.equal((await boardItems(boardId)).find((item) => String(item.itemId) === String(task.itemId)).status, 'blocked');
+
+    // On a button it is Undo's.
+    await page.locator('#insp-status').focus();
+    await page.keyboard.press('Control+z');
+    await toast(page).filter({ hasText: 'Status back to To do' }).waitFor();
+    const back = (await boardItems(boardId)).find((item) => String(item.itemId) === String(task.itemId));
+    assert.equal(back.status, 'todo');
+    await page.locator('#insp-status', { hasText: 'To do' }).waitFor();
+    await page.locator('#insp-discard').click();
+    await page.locator('#inspector [data-action="close-task"]').first().click();
+    await page.locator('#inspector').waitFor({ state: 'detached' });
+    assert.deepEqual(await browser.trouble(), []);
+  });
+
+  it('takes back a drag to another category with the toast\'s Undo', async () => {
+    const boardId = boardIdOf();
+    const first = page.locator('.wcol').first();
+    const second = page.locator('.wcol').nth(1);
+    const from = await first.getAttribute('data-category');
+    const task = await freshTask(boardId, (item) => String(item.categoryId) === from);
+    await cardOf(task).dragTo(second.locator('.wcol-body'));
+    const line = toast(page).filter({ hasText: 'Moved to' });
+    await line.waitFor();
+    await second.locator('.wcard', { hasText: task.titleMarkdown }).waitFor();
+    await line.getByRole('button', { name: 'Undo' }).click();
+    await toast(page).filter({ hasText: 'Moved back to' }).waitFor();
+    await first.locator('.wcard', { hasText: task.titleMarkdown }).waitFor();
+    const back = (await boardItems(boardId)).find((item) => String(item.itemId) === String(task.itemId));
+    assert.equal(String(back.categoryId), from);
+    assert.deepEqual(await browser.trouble(), []);
+  });
+
+  it('sends a delete that is left alone when its toast ends', async () => {
+    const boardId = boardIdOf();
+    const task = await freshTask(boardId);
+    await openTask(task);
+    const sent = page.waitForResponse((response) => response.request().method() === 'DELETE'
+      && new URL(response.url()).pathname.endsWith(`/items/${task.itemId}/`));
+    await deleteOpenTask();
+    await toast(page).filter({ hasText: 'Task deleted' }).waitFor();
+    // The pointer leaves the toast alone, so it ends by itself.
+    await page.mouse.move(5, 5);
+    assert.equal((await sent).status(), 204);
+    await page.locator('#toast.show').waitFor({ state: 'detached' });
+    assert.equal((await boardItems(boardId)).some((item) => String(item.itemId) === String(task.itemId)), false);
+    await cardOf(task).waitFor({ state: 'detached' });
+    assert.deepEqual(await browser.trouble(), []);
+  });
+});
