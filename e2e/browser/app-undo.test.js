@@ -1,6 +1,6 @@
 // Taking a change back in the browser build, as a person does: the toast's Undo button after a
-// delete and a drag, Ctrl+Z after a status change, and a delete that is left alone reaching the
-// server when its toast ends.
+// delete, a drag, a move to another board, a category's delete and an archive, Ctrl+Z after a
+// status change, and a delete that is left alone reaching the server when its toast ends.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 
@@ -128,6 +128,89 @@ describe('taking a change back in the browser build', { timeout: 300000 }, () =>
     await first.locator('.wcard', { hasText: task.titleMarkdown }).waitFor();
     const back = (await boardItems(boardId)).find((item) => String(item.itemId) === String(task.itemId));
     assert.equal(String(back.categoryId), from);
+    assert.deepEqual(await browser.trouble(), []);
+  });
+
+  it('takes back a move to another board with the toast\'s Undo', async () => {
+    const boardId = boardIdOf();
+    const task = await freshTask(boardId);
+    await openTask(task);
+    await page.locator('#insp-more').click();
+    await page.locator('.menu-more [data-action="move-task"]').click();
+    const dialog = page.locator('dialog#dlg-move');
+    await dialog.waitFor();
+    const target = await page.locator('#dlg-board').inputValue();
+    assert.notEqual(target, String(boardId));
+    await dialog.locator('button[type="submit"]').click();
+    const line = toast(page).filter({ hasText: 'Moved to' });
+    await line.waitFor();
+    await cardOf(task).waitFor({ state: 'detached' });
+    assert.ok((await boardItems(target)).some((item) => String(item.itemId) === String(task.itemId)));
+    await line.getByRole('button', { name: 'Undo' }).click();
+    await toast(page).filter({ hasText: `Moved back to ${BOARD}` }).waitFor();
+    await cardOf(task).waitFor();
+    const back = (await boardItems(boardId)).find((item) => String(item.itemId) === String(task.itemId));
+    assert.equal(String(back.categoryId), String(task.categoryId), 'in its old category too');
+    assert.deepEqual(await browser.trouble(), []);
+  });
+
+  it('puts a deleted category back in its place with its work', async () => {
+    const boardId = boardIdOf();
+    const categories = async () => {
+      const body = await (await ada.fetch('/api/pellam/categories/')).json();
+      const all = Array.isArray(body) ? body : body.categories;
+      return all.filter((category) => String(category.boardId) === String(boardId))
+        .sort((a, b) => a.position - b.position);
+    };
+    const everything = await (await ada.fetch(`/api/pellam/items/?boardId=${encodeURIComponent(boardId)}&includeArchived=1`)).json();
+    const all = Array.isArray(everything) ? everything : everything.items;
+    const before = await categories();
+    // A category in the middle, so its place has to be given back, holding work but none
+    // archived (archived work is not on the page, so its move could not be taken back).
+    const victim = before.slice(1, -1).find((category) => {
+      const inside = all.filter((item) => String(item.categoryId) === String(category.categoryId));
+      return inside.length > 0 && inside.every((item) => !item.archivedAt);
+    });
+    assert.ok(victim, 'the demo board has such a category');
+    const work = all.filter((item) => String(item.categoryId) === String(victim.categoryId))
+      .map((item) => String(item.itemId)).sort();
+
+    await page.locator(`#col-${victim.categoryId} .cat-more`).click();
+    await page.locator(`.menu-cat [data-action="delete-category"][data-category="${victim.categoryId}"]`).click();
+    const dialog = page.locator('dialog#dlg-delete-category');
+    await dialog.waitFor();
+    await dialog.locator('button[type="submit"]').click();
+    const line = toast(page).filter({ hasText: `Deleted \u201c${victim.name}\u201d` });
+    await line.waitFor();
+    await page.locator(`#col-${victim.categoryId}`).waitFor({ state: 'detached' });
+    await line.getByRole('button', { name: 'Undo' }).click();
+    await toast(page).filter({ hasText: `\u201c${victim.name}\u201d restored` }).waitFor();
+
+    const after = await categories();
+    assert.deepEqual(after.map((category) => category.name), before.map((category) => category.name), 'the same names in the same order');
+    const made = after.find((category) => category.name === victim.name);
+    const back = (await boardItems(boardId)).filter((item) => String(item.categoryId) === String(made.categoryId))
+      .map((item) => String(item.itemId)).sort();
+    assert.deepEqual(back, work, 'its work is back in it');
+    await page.locator(`#col-${made.categoryId} h2`, { hasText: victim.name }).waitFor();
+    assert.deepEqual(await browser.trouble(), []);
+  });
+
+  it('takes back an archive with the toast\'s Undo', async () => {
+    const boardId = boardIdOf();
+    await page.locator('[data-menu="board"]').click();
+    await page.locator('.menu-board [data-action="archive-board"]').click();
+    const dialog = page.locator('dialog#dlg-archive-board');
+    await dialog.waitFor();
+    await dialog.locator('button[type="submit"]').click();
+    const banner = page.locator('[data-archived]');
+    await banner.waitFor();
+    await toast(page).filter({ hasText: 'Board archived' }).getByRole('button', { name: 'Undo' }).click();
+    await toast(page).filter({ hasText: 'Board restored' }).waitFor();
+    await banner.waitFor({ state: 'detached' });
+    const body = await (await ada.fetch('/api/pellam/boards/?includeArchived=1')).json();
+    const boards = Array.isArray(body) ? body : body.boards;
+    assert.equal(boards.find((board) => String(board.boardId) === String(boardId)).archivedAt ?? null, null);
     assert.deepEqual(await browser.trouble(), []);
   });
 
