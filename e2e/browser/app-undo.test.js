@@ -230,4 +230,34 @@ describe('taking a change back in the browser build', { timeout: 300000 }, () =>
     await cardOf(task).waitFor({ state: 'detached' });
     assert.deepEqual(await browser.trouble(), []);
   });
+
+  // Last, since the page keeps the test's clock from here on.
+  it('keeps the toast up while the pointer is over it, and sends the delete once it has left', async () => {
+    await page.clock.install();
+    await page.reload();
+    await page.locator('.work-columns .wcard').first().waitFor();
+    const boardId = boardIdOf();
+    const task = await freshTask(boardId);
+    await openTask(task);
+    const deletes = [];
+    page.on('request', (request) => {
+      if (request.method() === 'DELETE') deletes.push(request.url());
+    });
+    await deleteOpenTask();
+    const line = toast(page).filter({ hasText: 'Task deleted' });
+    await line.hover();
+    // Time stands still for the page unless the test moves it on.
+    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 100));
+    await page.clock.runFor(60000);
+    await line.getByRole('button', { name: 'Undo' }).waitFor();
+    assert.deepEqual(deletes, [], 'a minute under the pointer, and nothing sent');
+
+    const sent = page.waitForRequest((request) => request.method() === 'DELETE');
+    await page.mouse.move(5, 5);
+    await page.clock.runFor(3000);
+    assert.match((await sent).url(), new RegExp(`/items/${task.itemId}/$`));
+    await page.locator('#toast.show').waitFor({ state: 'detached' });
+    await page.clock.resume();
+    assert.deepEqual(await browser.trouble(), []);
+  });
 });
