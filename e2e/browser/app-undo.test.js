@@ -1,6 +1,7 @@
 // Taking a change back in the browser build, as a person does: the toast's Undo button after a
 // delete, a drag, a move to another board, a category's delete and an archive, Ctrl+Z after a
-// status change, and a delete that is left alone reaching the server when its toast ends.
+// status change, and a delete that is left alone reaching the server when its toast ends or the
+// page goes away.
 import { describe, it } from 'node:test';
 import assert from 'node:assert/strict';
 
@@ -228,6 +229,25 @@ describe('taking a change back in the browser build', { timeout: 300000 }, () =>
     await page.locator('#toast.show').waitFor({ state: 'detached' });
     assert.equal((await boardItems(boardId)).some((item) => String(item.itemId) === String(task.itemId)), false);
     await cardOf(task).waitFor({ state: 'detached' });
+    assert.deepEqual(await browser.trouble(), []);
+  });
+
+  it('sends a waiting delete when the page goes away', async () => {
+    const boardId = boardIdOf();
+    const task = await freshTask(boardId);
+    await openTask(task);
+    await deleteOpenTask();
+    await toast(page).filter({ hasText: 'Task deleted' }).waitFor();
+    const sent = page.waitForRequest((request) => request.method() === 'DELETE'
+      && new URL(request.url()).pathname.endsWith(`/items/${task.itemId}/`));
+    await page.reload();
+    await sent;
+    // Sent as the page went, the request may land a moment after the new page asks.
+    const gone = async () => !(await boardItems(boardId)).some((item) => String(item.itemId) === String(task.itemId));
+    for (let tries = 0; !(await gone()) && tries < 100; tries += 1) await new Promise((done) => setTimeout(done, 100));
+    assert.equal(await gone(), true, 'the server no longer has the task');
+    await page.locator('.work-columns .wcard').first().waitFor();
+    assert.equal(await cardOf(task).count(), 0);
     assert.deepEqual(await browser.trouble(), []);
   });
 
