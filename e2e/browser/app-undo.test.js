@@ -252,7 +252,7 @@ describe('taking a change back in the browser build', { timeout: 300000 }, () =>
   });
 
   // Last, since the page keeps the test's clock from here on.
-  it('keeps the toast up while the pointer is over it, and sends the delete once it has left', async () => {
+  it('keeps the toast up while the pointer is over it or the focus is in it, and sends the delete once they have left', async () => {
     await page.clock.install();
     await page.reload();
     await page.locator('.work-columns .wcard').first().waitFor();
@@ -277,6 +277,20 @@ describe('taking a change back in the browser build', { timeout: 300000 }, () =>
     await page.clock.runFor(3000);
     assert.match((await sent).url(), new RegExp(`/items/${task.itemId}/$`));
     await page.locator('#toast.show').waitFor({ state: 'detached' });
+
+    // The focus on the Undo button holds it up too, and Enter there takes the delete back.
+    const other = await freshTask(boardId);
+    await page.clock.resume();
+    await openTask(other);
+    await deleteOpenTask();
+    const next = toast(page).filter({ hasText: 'Task deleted' });
+    await next.getByRole('button', { name: 'Undo' }).focus();
+    await page.clock.pauseAt(await page.evaluate(() => Date.now() + 100));
+    await page.clock.runFor(60000);
+    await page.keyboard.press('Enter');
+    await toast(page).filter({ hasText: 'Task restored' }).waitFor();
+    await cardOf(other).waitFor();
+    assert.deepEqual(deletes.filter((url) => url.endsWith(`/items/${other.itemId}/`)), [], 'nothing sent for it');
     await page.clock.resume();
     assert.deepEqual(await browser.trouble(), []);
   });
