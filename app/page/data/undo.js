@@ -131,7 +131,8 @@ export function createUndo({
       if (how === "dropped" && offer.drop) offer.drop();
       return Promise.resolve(false);
     }
-    return Promise.resolve().then(() => offer.commit());
+    // Whatever befalls the request is said by the commit itself.
+    return Promise.resolve().then(() => offer.commit()).catch(() => false);
   }
 
   function offer({ text, reverse, commit = null, drop = null }) {

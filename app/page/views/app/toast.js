@@ -25,7 +25,9 @@ export function installToast({ element, store, undo, win, page, plainMs }) {
   // in the tab order; a focus that was on the button goes to the page rather than nowhere.
   function hide() {
     const hadFocus = element.contains(win.document.activeElement);
-    if (element.classList.contains("has-undo")) element.textContent = element.querySelector(".toast-text")?.textContent || "";
+    if (element.classList.contains("has-undo")) {
+      element.textContent = element.querySelector(".toast-text")?.textContent || "";
+    }
     element.classList.remove("show", "has-undo");
     if (hadFocus && page) page.focus({ preventScroll: true });
   }
@@ -45,8 +47,12 @@ export function installToast({ element, store, undo, win, page, plainMs }) {
     element.classList.toggle("has-undo", Boolean(toast.undo));
     element.classList.add("show");
     if (hadFocus && !toast.undo && page) page.focus({ preventScroll: true });
-    // An offer's toast ends when the undo module ends the offer.
-    if (toast.undo) return;
+    // An offer's toast ends when the undo module ends the offer; a new one that appears under
+    // the pointer is held at once, since no pointer will enter it.
+    if (toast.undo) {
+      if (undo && element.matches(":hover")) undo.hold();
+      return;
+    }
     timer = win.setTimeout(() => {
       timer = null;
       hide();
