@@ -153,13 +153,17 @@ export const CLOSE_WAIT_MS = 3000;
 export function onCloseButton(win, bridge, handler, wait = CLOSE_WAIT_MS) {
   const doc = win.document;
   if (!doc) return () => {};
+  let closing = false;
   const listener = (event) => {
     const target = event.target && typeof event.target.closest === "function" ? event.target : null;
     if (!target || !target.closest(".kv-caption-close")) return;
-    const sending = handler();
-    if (!sending || typeof sending.then !== "function") return;
+    // A second click while the first waits would close the window under the request.
+    const sending = closing ? null : handler();
+    if (!closing && (!sending || typeof sending.then !== "function")) return;
     event.preventDefault();
     event.stopImmediatePropagation();
+    if (closing) return;
+    closing = true;
     let timer = null;
     const cap = new Promise((done) => { timer = win.setTimeout(done, wait); });
     Promise.race([Promise.resolve(sending).catch(() => {}), cap]).then(() => {

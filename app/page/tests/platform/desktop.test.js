@@ -342,6 +342,8 @@ describe("desktop platform", () => {
     assert.equal(closing.stopped, true);
     await new Promise((done) => setImmediate(done));
     assert.deepEqual(win.__DESKTOP__.window.calls, [], "the window stays while the delete is on its way");
+    pending = null;
+    assert.equal(click(".kv-caption-close").held, true, "a second click waits with the first");
     sent();
     await new Promise((done) => setImmediate(done));
     assert.deepEqual(win.__DESKTOP__.window.calls, [["close"]]);
