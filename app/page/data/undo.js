@@ -140,9 +140,10 @@ export function createUndo({
     const ending = end("replaced");
     serial += 1;
     const key = `undo-${serial}`;
-    current = { key, text, reverse, commit, drop, timer: null, deadline: 0, held: false };
+    current = { key, text, reverse, commit, drop, timer: null, deadline: now() + lifeMs, held: false };
     toast(text, key);
-    if (current && current.key === key) arm(current, lifeMs);
+    // A toast that appears under the pointer is held as it is drawn.
+    if (current && current.key === key && !current.held) arm(current, lifeMs);
     return ending;
   }
 

@@ -290,6 +290,20 @@ describe("a delete held back until its toast ends", () => {
     assert.equal(writes(transport).length, 1);
   });
 
+  test("a toast held as it is drawn (it appeared under the pointer) stays until released", async (t) => {
+    const { undo, store, transport, tick } = setup(t);
+    const stop = store.subscribe("toast", (state) => { if (state.toast && state.toast.undo) undo.hold(); });
+    await undo.deleteItem(item("i1"), { text: "Task deleted" });
+    stop();
+    tick(UNDO_MS * 3);
+    await settle();
+    assert.deepEqual(transport.calls, []);
+    undo.release();
+    tick(UNDO_MS);
+    await settle();
+    assert.equal(writes(transport).length, 1);
+  });
+
   test("a delete the server refuses comes back with the reason", async (t) => {
     const refused = new TransportError("Only the creator or a moderator can delete this task.", { status: 403 });
     const { undo, ids, toasts, tick } = setup(t, { "DELETE pellam/items/i1/": refused });
