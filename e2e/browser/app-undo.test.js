@@ -246,8 +246,9 @@ describe('taking a change back in the browser build', { timeout: 300000 }, () =>
     const gone = async () => !(await boardItems(boardId)).some((item) => String(item.itemId) === String(task.itemId));
     for (let tries = 0; !(await gone()) && tries < 100; tries += 1) await new Promise((done) => setTimeout(done, 100));
     assert.equal(await gone(), true, 'the server no longer has the task');
+    // The kept copy from before the delete may show the task until the first read is in.
     await page.locator('.work-columns .wcard').first().waitFor();
-    assert.equal(await cardOf(task).count(), 0);
+    await cardOf(task).waitFor({ state: 'detached' });
     assert.deepEqual(await browser.trouble(), []);
   });
 
