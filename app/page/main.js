@@ -14,6 +14,7 @@ import { createFeatures } from "./data/features.js";
 import { createItemActions } from "./data/items.js";
 import { createDrafts } from "./data/drafts.js";
 import { createOutbox } from "./data/outbox.js";
+import { createUndo } from "./data/undo.js";
 import { createIconActions, createIconCache } from "./data/icons.js";
 import { createPeopleLoader } from "./data/people.js";
 import { createReportLoader } from "./data/reports.js";
@@ -148,6 +149,10 @@ export async function boot(win = window, overrides = {}) {
     ...createIconActions({ transport, features }),
   };
   const icons = desktop ? createIconCache({ transport, onLoad: () => store.emit("data") }) : null;
+  // Made before anything else follows the store's data, so a task whose delete is held back
+  // is gone from every read before the page draws it.
+  const undo = createUndo({ store, transport, sync, actions });
+  if (typeof platform.onLeave === "function") platform.onLeave(() => undo.flush());
 
   // Edits kept while the server could not be reached travel with the kept copy, and come back
   // only where the copy is shown to its own account.
@@ -301,6 +306,7 @@ export async function boot(win = window, overrides = {}) {
     serverSettings,
     platform,
     icons,
+    undo,
     win,
   });
 

@@ -95,7 +95,19 @@ async function answer(event) {
   return network;
 }
 
-self.addEventListener("install", () => {
+self.addEventListener("install", (event) => {
+  // The API never needs the worker, and going straight to the network is also what lets a
+  // request sent as the page goes away (a held-back delete) arrive: Chromium drops such a
+  // request when it has to pass through a worker first. Engines without static routes ask the
+  // worker, which leaves the API alone, as before.
+  if (event && typeof event.addRoutes === "function") {
+    const condition = typeof URLPattern === "function"
+      ? { urlPattern: new URLPattern({ pathname: "/api/*" }) }
+      : { urlPattern: "/api/*" };
+    event.waitUntil(Promise.resolve()
+      .then(() => event.addRoutes({ condition, source: "network" }))
+      .catch(() => {}));
+  }
   self.skipWaiting();
 });
 

@@ -151,8 +151,13 @@ describe('the browser build from start to end', { timeout: 300000 }, () => {
     await page.locator('.menu-more [data-action="delete-task"]').click();
     const confirm = page.locator('dialog#dlg-delete');
     await confirm.waitFor();
+    // The delete is held back while its toast offers Undo, and sent when the toast ends.
+    const sent = page.waitForResponse((response) => response.request().method() === 'DELETE'
+      && new URL(response.url()).pathname.endsWith(`/items/${created.itemId}/`));
     await confirm.locator('button[type="submit"]').click();
     await page.locator('.wcard', { hasText: HOSTILE }).waitFor({ state: 'detached' });
+    await page.mouse.move(5, 5);
+    assert.equal((await sent).status(), 204);
     assert.equal((await boardItems(boardId)).some((item) => item.itemId === created.itemId), false);
     assert.equal(await page.title(), 'EvrinPellam');
     assert.deepEqual(await browser.trouble(), []);

@@ -159,9 +159,40 @@ async function suiteSite(win) {
   return account && typeof account.site === "function" ? account.site() : "";
 }
 
+// The page's own close button ends the program at once, and a request still running in the
+// host ends with it. So when leaving has something to send, the click is held, the sending is
+// waited for (at most CLOSE_WAIT_MS) and the window closed after. The desktop's own frame and
+// its keys close the window without the page hearing of it.
+export const CLOSE_WAIT_MS = 3000;
+export function onCloseButton(win, bridge, handler, wait = CLOSE_WAIT_MS) {
+  const doc = win.document;
+  if (!doc) return () => {};
+  let closing = false;
+  const listener = (event) => {
+    const target = event.target && typeof event.target.closest === "function" ? event.target : null;
+    if (!target || !target.closest(".kv-caption-close")) return;
+    // A second click while the first waits would close the window under the request.
+    const sending = closing ? null : handler();
+    if (!closing && (!sending || typeof sending.then !== "function")) return;
+    event.preventDefault();
+    event.stopImmediatePropagation();
+    if (closing) return;
+    closing = true;
+    let timer = null;
+    const cap = new Promise((done) => { timer = win.setTimeout(done, wait); });
+    Promise.race([Promise.resolve(sending).catch(() => {}), cap]).then(() => {
+      win.clearTimeout(timer);
+      return bridge.window.close();
+    }).catch(() => {});
+  };
+  doc.addEventListener("click", listener, true);
+  return () => doc.removeEventListener("click", listener, true);
+}
+
 export function createDesktopPlatform(win = globalThis) {
   const bridge = win.__DESKTOP__;
   const invoke = (name, args = {}) => Promise.resolve().then(() => bridge.core.invoke(name, args));
+  const events = pageEvents(win);
 
   return {
     name: "desktop",
@@ -175,7 +206,11 @@ export function createDesktopPlatform(win = globalThis) {
     sessionStorage: passThroughSession(win),
     cookie: () => "",
     fetchImpl: null,
-    ...pageEvents(win),
+    ...events,
+    onLeave: (handler) => {
+      const stops = [events.onLeave(handler), onCloseButton(win, bridge, handler)];
+      return () => stops.forEach((stop) => stop());
+    },
     cacheBackend: desktopCacheBackend(invoke),
     // A person who narrows the window wants the narrow layout, by the browser's own page-width
     // rule; docking (which also moves and sizes the window) stays a separate choice.

@@ -21,6 +21,7 @@ import { installEvents } from "./app/events.js";
 import { installKeys } from "./app/keys.js";
 import { installDrags } from "./app/drags.js";
 import { installTooltip } from "./app/tooltip.js";
+import { installToast } from "./app/toast.js";
 import { DEFAULT_WEEKS } from "../model/report.js";
 
 export { liveState, lineIcon, formatRoute };
@@ -84,7 +85,7 @@ function pageScroller(win, page) {
 
 export function mountApp({
   root, store, router, settings, viewPrefs, sync, actions, drafts, people, reports, serverSettings,
-  platform, icons = null, win = globalThis,
+  platform, icons = null, undo = null, win = globalThis,
 }) {
   const doc = win.document;
   root.innerHTML = SKELETON;
@@ -99,7 +100,7 @@ export function mountApp({
 
   const c = {
     root, doc, win, store, router, settings, viewPrefs, sync, actions, drafts, people, reports,
-    serverSettings, platform, regions, view: createViewState(),
+    serverSettings, platform, regions, undo, view: createViewState(),
     mode: () => store.state.ui.mode || "wide",
     toast: (text) => store.set("toast", { text, at: Date.now() }),
     afterPaint: (work) => win.setTimeout(work, 0),
@@ -248,6 +249,7 @@ export function mountApp({
     actions,
     drafts,
     sync,
+    undo,
     iconSrc,
     base,
     clock: () => Date.now(),
@@ -267,21 +269,13 @@ export function mountApp({
   const pageActions = createPageActions(c);
   c.pageActions = pageActions;
   c.handlers = { ...pageActions.handlers, ...(c.taskUi.handlers || {}) };
+  if (undo) c.handlers.undo = () => undo.undo();
 
   // --- The toast ---------------------------------------------------------------------------
 
-  let toastTimer = null;
-  function showToast() {
-    const toast = store.state.toast;
-    if (!toast) return;
-    regions.toast.textContent = toast.text || "";
-    regions.toast.classList.add("show");
-    if (toastTimer !== null) win.clearTimeout(toastTimer);
-    toastTimer = win.setTimeout(() => {
-      toastTimer = null;
-      regions.toast.classList.remove("show");
-    }, TOAST_MS);
-  }
+  const { show: showToast } = installToast({
+    element: regions.toast, store, undo, win, page: regions.page, plainMs: TOAST_MS,
+  });
 
   // --- Revealing an opened task ------------------------------------------------------------
 

@@ -10,6 +10,7 @@ import { writeFailure } from "../data/transport.js";
 import { moveTargets, parentOptions } from "../model/rules.js";
 import { createDialogState } from "./dialog-state.js";
 import { createIconHandlers } from "./task-icons.js";
+import { categorySnapshot } from "../data/undo.js";
 import {
   CATEGORY_NOT_DELETED, CATEGORY_NOT_EMPTY, deleteCategoryToast, deleteText, isFilled, moveText,
 } from "./dialog-texts.js";
@@ -27,7 +28,9 @@ function formValue(form, name, fallback) {
   return field && typeof field.value === "string" ? field.value : fallback;
 }
 
-export function createTaskDialogs({ store, router, actions, drafts, sync, currentItem, toast, drawOverlay = () => {} }) {
+export function createTaskDialogs({
+  store, router, actions, drafts, sync, undo = null, currentItem, toast, drawOverlay = () => {},
+}) {
   const dialogs = createDialogState(store);
   const state = () => store.state;
   const route = () => state().route || {};
@@ -279,7 +282,9 @@ export function createTaskDialogs({ store, router, actions, drafts, sync, curren
         router.replace(boardRoute(item.boardId, { layout: from.layout, category: from.category }));
       }
       const target = boardById(state(), dialog.boardId);
-      toast(`Moved to ${target && target.title ? target.title : "the other board"}`);
+      const text = `Moved to ${target && target.title ? target.title : "the other board"}`;
+      if (undo) undo.moved(item, { boardId: dialog.boardId, categoryId: dialog.categoryId }, text);
+      else toast(text);
     });
   }
 
@@ -288,9 +293,12 @@ export function createTaskDialogs({ store, router, actions, drafts, sync, curren
     if (!item) return refuse(dialog, "That task could not be found. It may have been removed.");
     const ids = subtreeIds(itemsOf(state(), item.boardId), item.itemId);
     const from = route();
+    const leave = () => router.replace(boardRoute(item.boardId, { layout: from.layout, category: from.category }));
+    // Held back so that it can be taken back: the drafts go when the delete is sent.
+    if (undo) return run(dialog, () => undo.deleteItem(item, { text: "Task deleted", forget: dropDrafts }), leave);
     return run(dialog, () => actions.removeItem(item), () => {
       dropDrafts(ids);
-      router.replace(boardRoute(item.boardId, { layout: from.layout, category: from.category }));
+      leave();
       toast("Task deleted");
     });
   }
@@ -301,14 +309,17 @@ export function createTaskDialogs({ store, router, actions, drafts, sync, curren
     if (filled && !moveTo) return undefined;
     const from = route();
     const target = (dialog.others || []).find((category) => same(category.categoryId, moveTo));
+    const snapshot = undo ? categorySnapshot(state(), dialog.boardId, dialog.categoryId) : null;
     return run(
       dialog,
       () => actions.deleteCategory({ categoryId: dialog.categoryId, moveTo }),
-      () => {
+      (answer) => {
         if (from.level === "board" && same(from.category, dialog.categoryId)) {
           router.replace(boardRoute(from.boardId, { layout: from.layout }));
         }
-        toast(deleteCategoryToast(dialog, filled && target ? target.name : ""));
+        const text = deleteCategoryToast(dialog, filled && target ? target.name : "");
+        if (undo) undo.categoryDeleted(snapshot, answer, text);
+        else toast(text);
       },
       (error) => {
         const record = error && error.data && error.data.error;
@@ -371,7 +382,10 @@ export function createTaskDialogs({ store, router, actions, drafts, sync, curren
       case "dlg-delete":
         return submitDelete(dialog);
       case "dlg-archive-board":
-        return run(dialog, () => actions.archiveBoard(dialog.boardId), () => toast("Board archived"));
+        return run(dialog, () => actions.archiveBoard(dialog.boardId), () => {
+          if (undo) undo.archived(dialog.boardId, "Board archived");
+          else toast("Board archived");
+        });
       case "dlg-new-category":
         return submitCategoryName(dialog, form, false);
       case "dlg-rename-category":

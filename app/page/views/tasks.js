@@ -6,7 +6,7 @@
 import { byWorkState, formatDueDate, isInactive, percentIsSet } from "../core.js";
 import { boardById, categoriesOf, itemsOf } from "../data/store.js";
 import { boardRoute } from "../data/router.js";
-import { formValues, isDirty, saveDraft, QUEUED_MESSAGE } from "../data/editor.js";
+import { formValues, isDirty, pendingChanges, saveDraft, QUEUED_MESSAGE } from "../data/editor.js";
 import { capabilities } from "../model/server.js";
 import { canManage } from "../model/rules.js";
 import { NO_DUE_DATE, renderInspector, renderInspectorPage, renderMissingTask } from "./inspector.js";
@@ -44,6 +44,7 @@ export function createTaskUi({
   actions,
   drafts,
   sync = null,
+  undo = null,
   iconSrc = (url) => url,
   base = "/pellam/",
   clock = () => Date.now(),
@@ -380,6 +381,8 @@ export function createTaskUi({
   async function save() {
     const item = currentItem();
     if (!item) return;
+    // What this save sends, so that a status change can be taken back (Undo).
+    const changes = pendingChanges(item, drafts);
     const result = await saveDraft({
       item, drafts, actions, current: () => currentItem(), queue: drafts.queue ? (kept) => drafts.queue(kept) : null,
     });
@@ -407,7 +410,8 @@ export function createTaskUi({
         conflicts.delete(id);
         settleSentConflict(id);
         if (drafts.pendingOf && drafts.pendingOf(id)) drafts.unqueue(id);
-        toast(result.linkedSaved ? TOAST.savedLinked : TOAST.saved);
+        if (undo) undo.saved(item, result.item, changes, result.linkedSaved ? TOAST.savedLinked : TOAST.saved);
+        else toast(result.linkedSaved ? TOAST.savedLinked : TOAST.saved);
         redrawInspector();
         break;
     }
@@ -443,7 +447,7 @@ export function createTaskUi({
   }
 
   const dialogs = createTaskDialogs({
-    store, router, actions, drafts, sync, currentItem, toast, drawOverlay,
+    store, router, actions, drafts, sync, undo, currentItem, toast, drawOverlay,
   });
 
   return {

@@ -242,6 +242,9 @@ function fakeEventTarget() {
     dispatch(type) {
       for (const fn of listeners.get(type) || []) fn({ type });
     },
+    dispatchClick(event) {
+      for (const fn of listeners.get("click") || []) fn(event);
+    },
   };
 }
 
@@ -309,6 +312,42 @@ describe("desktop platform", () => {
     stop();
     win.dispatch("online");
     assert.deepEqual(heard, ["visible", "online"]);
+  });
+
+  test("the caption's close button waits for what leaving sends, and closes the window after", async () => {
+    const { win, document } = desktopWindow();
+    win.__DESKTOP__.window.close = async () => win.__DESKTOP__.window.calls.push(["close"]);
+    win.setTimeout = (fn, ms) => setTimeout(fn, ms);
+    win.clearTimeout = (id) => clearTimeout(id);
+    const platform = createDesktopPlatform(win);
+    let sent = null;
+    let pending = null;
+    platform.onLeave(() => pending);
+    const click = (selector) => {
+      const event = {
+        target: { closest: (wanted) => (wanted === selector ? {} : null) },
+        held: false,
+        preventDefault() { this.held = true; },
+        stopImmediatePropagation() { this.stopped = true; },
+      };
+      document.dispatchClick(event);
+      return event;
+    };
+    // Nothing to send: the click goes on to the caption's own handler.
+    assert.equal(click(".kv-caption-close").held, false);
+    pending = new Promise((done) => { sent = done; });
+    // Another caption button is not a way out.
+    assert.equal(click(".kv-caption-min").held, false);
+    const closing = click(".kv-caption-close");
+    assert.equal(closing.held, true);
+    assert.equal(closing.stopped, true);
+    await new Promise((done) => setImmediate(done));
+    assert.deepEqual(win.__DESKTOP__.window.calls, [], "the window stays while the delete is on its way");
+    pending = null;
+    assert.equal(click(".kv-caption-close").held, true, "a second click waits with the first");
+    sent();
+    await new Promise((done) => setImmediate(done));
+    assert.deepEqual(win.__DESKTOP__.window.calls, [["close"]]);
   });
 
   test("a window without session storage has none", () => {

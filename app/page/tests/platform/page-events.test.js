@@ -34,3 +34,21 @@ test("the document is looked up at each call, so one that arrives later is heard
   win.document.dispatch("visibilitychange");
   assert.deepEqual(heard, ["visible"]);
 });
+
+test("leaving is heard when the page goes out of sight or away, not when it comes back", () => {
+  const win = target();
+  win.document = { ...target(), hidden: false };
+  const events = pageEvents(win);
+  const heard = [];
+  const stop = events.onLeave(() => heard.push(win.document.hidden ? "hidden" : "away"));
+  win.document.dispatch("visibilitychange"); // shown again: nothing
+  win.document.hidden = true;
+  win.document.dispatch("visibilitychange");
+  win.document.hidden = false;
+  win.dispatch("pagehide");
+  stop();
+  win.document.hidden = true;
+  win.document.dispatch("visibilitychange");
+  win.dispatch("pagehide");
+  assert.deepEqual(heard, ["hidden", "away"]);
+});

@@ -160,7 +160,8 @@ async function dropTask(c, item, categoryId) {
     const moved = await c.actions.dropOnCategory(item, targetId);
     if (moved) {
       const name = category && category.name ? category.name : "the other category";
-      c.toast(`Moved to “${name}”`);
+      if (c.undo) c.undo.moved(item, { boardId: item.boardId, categoryId: targetId }, `Moved to “${name}”`);
+      else c.toast(`Moved to “${name}”`);
     }
   } catch (error) {
     const status = error && error.status;

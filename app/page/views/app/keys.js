@@ -1,6 +1,6 @@
 // The document's keys: Escape's three steps, the arrows and Enter in the search box, "/" and
-// Ctrl+K to search, Enter or Space on a Team row, and Alt with an arrow to move the focused
-// category.
+// Ctrl+K to search, Enter or Space on a Team row, Alt with an arrow to move the focused
+// category, and Ctrl+Z to take back the last change while its toast is up.
 
 import { boardRoute } from "../../data/router.js";
 import { resultTarget, searchResults } from "../search.js";
@@ -106,6 +106,24 @@ function onKey(c, combo, event) {
     return;
   }
   if (event.altKey && !event.ctrlKey && !event.metaKey && ARROWS.has(event.key)) moveFocusedCategory(c, event);
+  // Ctrl+Z in a text field is the field's own undo; elsewhere it takes back the change whose
+  // toast is up.
+  if (undoKey(event) && c.undo && c.undo.active() && !isTextField(target) && !c.store.state.ui.dialog) {
+    event.preventDefault();
+    run(c, "undo", {});
+  }
+}
+
+// Boxes and buttons keep nothing that Ctrl+Z could take back; text fields do.
+const NOT_TEXT = new Set(["checkbox", "radio", "button", "submit", "reset", "range", "color", "file", "image"]);
+export function isTextField(target) {
+  if (!target) return false;
+  if (target.isContentEditable || target.tagName === "TEXTAREA") return true;
+  return target.tagName === "INPUT" && !NOT_TEXT.has(String(target.type || "text").toLowerCase());
+}
+
+function undoKey(event) {
+  return (event.ctrlKey || event.metaKey) && !event.altKey && !event.shiftKey && (event.key === "z" || event.key === "Z");
 }
 
 export function installKeys(c) {
