@@ -4,6 +4,7 @@
 
 import { NARROW_QUERY, readSession, signOutForm, storageKeys } from "./browser.js";
 import { pageEvents } from "./page-events.js";
+import { desktopNotices } from "./notices.js";
 import { reconcileAndReload } from "../data/account.js";
 import { accountIdOf } from "../data/api.js";
 
@@ -169,5 +170,6 @@ export function createDesktopPlatform(win = globalThis) {
     docking: createDocking(bridge),
     hasSignIn: () => hasSignIn(invoke),
     nameAccount: (parts) => nameAccount(win, parts),
+    ...desktopNotices(bridge, invoke),
   };
 }
