@@ -1,3 +1,3 @@
 #include "app/host/src/window/app.h"
 
-int main() { return host::run(); }
+int main(int argc, char** argv) { return host::run(argc, argv); }

@@ -12,6 +12,7 @@
 #include "app/host/src/commands/command_table.h"
 #include "app/host/src/commands/native_services.h"
 #include "app/host/src/pages/page_service.h"
+#include "app/host/src/window/app_link.h"
 #include "app/host/src/window/automation.h"
 #include "app/host/src/window/bridge.h"
 #include "app/host/src/window/caption_controls.h"
@@ -147,34 +148,22 @@ const NativeServices* native_services(GtkWindow* window) {
   return services;
 }
 
-}  // namespace
+// The one window and what it needs, made when this process becomes the application's primary
+// instance. Kept for the whole run, like the context.
+struct Instance {
+  bool automation = false;
+  GtkWindow* window = nullptr;
+  Bridge* bridge = nullptr;
+};
 
-int run() {
-  // The toolkit picks its display backend once, when it starts.
-  platform::prefer_server_side_decorations();
-  // The desktop identifier names the window to the desktop (the Wayland app id, the X11 class),
-  // which is how shells match it with its launcher; it must be set before the toolkit starts.
-  const std::string identifier(signin::kAppIdentifier);
-  g_set_prgname(identifier.c_str());
+void on_startup(GApplication* application, gpointer data) {
+  auto* instance = static_cast<Instance*>(data);
+  // Kept for the whole run and never freed: runtime commands may still be finishing on their
+  // own threads when the window closes.
+  Context* context = build_on_large_stack(instance->automation).release();
 
   // Lives until the process ends: a sign-in still waiting when the window closes ends with it.
   static signin::PendingSignIn pending_sign_in;
-
-  const bool automation = automation_requested();
-  // Likewise the toolkit and the engine read how to draw once, as they start.
-  choose_software_drawing(automation);
-  // Kept for the whole run and never freed: runtime commands may still be finishing on their
-  // own threads when the window closes.
-  Context* context = build_on_large_stack(automation).release();
-
-  if (!gtk_init_check(nullptr, nullptr)) {
-    std::fputs("error while running EvrinPellam: no display could be opened; start it from a "
-               "desktop session or under xvfb-run.\n",
-               stderr);
-    return 1;
-  }
-  // The toolkit would capitalise the name's first letter for the class.
-  gdk_set_program_class(identifier.c_str());
 
   follow_system_theme();
 
@@ -183,6 +172,8 @@ int run() {
   register_page_scheme(web_context, &context->sources);
 
   GtkWidget* window = gtk_window_new(GTK_WINDOW_TOPLEVEL);
+  // The application runs while its window is open, and ends when it closes.
+  gtk_window_set_application(GTK_WINDOW(window), GTK_APPLICATION(application));
   gtk_widget_set_name(window, "main");
   gtk_window_set_title(GTK_WINDOW(window), "EvrinPellam");
   gtk_window_set_default_size(GTK_WINDOW(window), kWidth, kHeight);
@@ -190,23 +181,23 @@ int run() {
   hints.min_width = kMinWidth;
   hints.min_height = kMinHeight;
   gtk_window_set_geometry_hints(GTK_WINDOW(window), nullptr, &hints, GDK_HINT_MIN_SIZE);
-  g_signal_connect(window, "destroy", G_CALLBACK(gtk_main_quit), nullptr);
   if (auto mark = context->page->serve("/mark.svg"); mark && mark->key == "mark.svg") {
     set_window_icon(GTK_WINDOW(window), mark->bytes);
   } else {
     set_window_icon(GTK_WINDOW(window), {});
   }
 
-  GtkWidget* view = create_web_view(web_context, automation);
+  GtkWidget* view = create_web_view(web_context, instance->automation);
   gtk_container_add(GTK_CONTAINER(window), view);
   keep_on_page_origin(WEBKIT_WEB_VIEW(view));
   allow_clipboard_for_page(WEBKIT_WEB_VIEW(view));
   g_signal_connect(view, "close", G_CALLBACK(on_view_close), window);
-  if (automation) allow_automation(web_context, WEBKIT_WEB_VIEW(view));
+  if (instance->automation) allow_automation(web_context, WEBKIT_WEB_VIEW(view));
 
   // Like the context, the bridge serves answers until the very end of the process.
-  Bridge* bridge = new Bridge(WEBKIT_WEB_VIEW(view), GTK_WINDOW(window), context->commands,
-                              HostState{&pending_sign_in, window, native_services(GTK_WINDOW(window))});
+  instance->bridge = new Bridge(WEBKIT_WEB_VIEW(view), GTK_WINDOW(window), context->commands,
+                                HostState{&pending_sign_in, window, native_services(GTK_WINDOW(window))});
+  instance->window = GTK_WINDOW(window);
 
   // The frame is settled before the window is first shown, the same way the page settles its
   // caption, so the person never sees the desktop's caption over the page's. The start plan
@@ -220,15 +211,83 @@ int run() {
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), kPageStart);
   gtk_widget_show_all(window);
   gtk_widget_grab_focus(view);
+}
 
-  gtk_main();
-  if (bridge->busy()) {
+// Another start of the program, or the desktop, asks for the window: it comes to the front,
+// also from minimised, on this workspace's terms.
+void present(Instance* instance) {
+  if (instance->window) gtk_window_present(instance->window);
+}
+
+void on_activate(GApplication*, gpointer data) { present(static_cast<Instance*>(data)); }
+
+// The command line of this start, or of a later one handed over by the desktop's session bus.
+// A later start's arguments were screened in its own process, but anything on the bus can
+// send a command line, so they are screened again here.
+int on_command_line(GApplication*, GApplicationCommandLine* line, gpointer data) {
+  int argc = 0;
+  std::unique_ptr<gchar*, decltype(&g_strfreev)> argv(
+      g_application_command_line_get_arguments(line, &argc), &g_strfreev);
+  const Launch launch = read_launch(argc, argv.get());
+  if (!launch.accepted) {
+    g_application_command_line_printerr(line, "%s", kRefusedArguments);
+    return 2;
+  }
+  present(static_cast<Instance*>(data));
+  return 0;
+}
+
+}  // namespace
+
+int run(int argc, char** argv) {
+  // The toolkit picks its display backend once, when it starts.
+  platform::prefer_server_side_decorations();
+  // The desktop identifier names the window to the desktop (the Wayland app id, the X11 class),
+  // which is how shells match it with its launcher; it must be set before the toolkit starts.
+  const std::string identifier(signin::kAppIdentifier);
+  g_set_prgname(identifier.c_str());
+
+  if (!read_launch(argc, argv).accepted) {
+    std::fputs(kRefusedArguments, stderr);
+    return 2;
+  }
+
+  static Instance instance;
+  instance.automation = automation_requested();
+  // Likewise the toolkit and the engine read how to draw once, as they start.
+  choose_software_drawing(instance.automation);
+
+  // Only the display is opened here: a later start that finds the application running hands
+  // over its command line and ends without the rest of the toolkit's start, which the
+  // application's start-up completes in the one process that opens the window.
+  if (!gdk_init_check(nullptr, nullptr)) {
+    std::fputs("error while running EvrinPellam: no display could be opened; start it from a "
+               "desktop session or under xvfb-run.\n",
+               stderr);
+    return 1;
+  }
+  // The toolkit would capitalise the name's first letter for the class.
+  gdk_set_program_class(identifier.c_str());
+
+  // One application per person: a later start finds this one on the session bus, hands it its
+  // command line and ends. Without a session bus the program runs alone, as a single start.
+  // Kept registered for the whole process, so the rest of the host can reach it as the
+  // default application.
+  GtkApplication* application =
+      gtk_application_new(identifier.c_str(), G_APPLICATION_HANDLES_COMMAND_LINE);
+  g_application_set_default(G_APPLICATION(application));
+  g_signal_connect(application, "startup", G_CALLBACK(on_startup), &instance);
+  g_signal_connect(application, "activate", G_CALLBACK(on_activate), &instance);
+  g_signal_connect(application, "command-line", G_CALLBACK(on_command_line), &instance);
+  const int status = g_application_run(G_APPLICATION(application), argc, argv);
+
+  if (instance.bridge && instance.bridge->busy()) {
     // A command still running (a sign-in waiting for the browser) ends with the process;
     // running the program's exit handlers under it could only fail it.
     std::fflush(nullptr);
-    std::_Exit(0);
+    std::_Exit(status);
   }
-  return 0;
+  return status;
 }
 
 }  // namespace host

@@ -2,7 +2,8 @@
 
 namespace host {
 
-// Builds and runs the application: the process's whole life. Returns the exit status.
-int run();
+// Builds and runs the application: the process's whole life. argv may hold one
+// evrinpellam: link and nothing else. Returns the exit status.
+int run(int argc, char** argv);
 
 }  // namespace host
