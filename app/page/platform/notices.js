@@ -13,9 +13,9 @@ export function desktopNotices(bridge, invoke) {
     notify: ({ title = "", body = "", boardId = "", taskId = "" } = {}) =>
       invoke("notify", { title: String(title), body: String(body), boardId: String(boardId), taskId: String(taskId) }),
     onNotifyActivate(handler) {
-      const core = bridge && bridge.core;
-      if (!core || typeof core.onOpenTask !== "function") return;
-      Promise.resolve(core.onOpenTask((message) => {
+      const events = bridge && bridge.window;
+      if (!events || typeof events.onOpenTask !== "function") return;
+      Promise.resolve(events.onOpenTask((message) => {
         const payload = message && message.payload && typeof message.payload === "object" ? message.payload : {};
         handler({ boardId: textOf(payload.boardId), taskId: textOf(payload.taskId) });
       })).catch(() => {});

@@ -81,7 +81,9 @@ void add_notify_commands(CommandTable& table) {
                if (auto* refused = std::get_if<std::string>(&read)) return Outcome::refuse(*refused);
                const Notice& notice = std::get<Notice>(read);
                GApplication* application = g_application_get_default();
-               if (!application || !g_application_get_is_registered(application)) {
+               // Without the session bus (a program running alone) there is no service to reach.
+               if (!application || !g_application_get_is_registered(application) ||
+                   !g_application_get_dbus_connection(application)) {
                  return Outcome::refuse(refusal("Notifications are not available in this window."));
                }
                GObjectPtr<GNotification> notification(g_notification_new(notice.title.c_str()));

@@ -74,7 +74,7 @@ test("a browser notice shows only with permission, and clicking it focuses the t
 test("the desktop hands a notice to the host and hears the host's openTask", async () => {
   const calls = [];
   let listener = null;
-  const bridge = { core: { onOpenTask: (handler) => { listener = handler; return Promise.resolve(() => {}); } } };
+  const bridge = { window: { onOpenTask: (handler) => { listener = handler; return Promise.resolve(() => {}); } } };
   const notices = desktopNotices(bridge, async (name, args) => { calls.push([name, args]); return null; });
   assert.equal(notices.settingDefaults.notifyAttention, true);
   assert.equal(await notices.allowNotifications(), true);
@@ -89,5 +89,5 @@ test("the desktop hands a notice to the host and hears the host's openTask", asy
   assert.deepEqual(opened, [{ boardId: "b1", taskId: "t1" }, { boardId: "", taskId: "" }, { boardId: "", taskId: "" }]);
 
   // A host without the event: nothing to hear, nothing breaks.
-  desktopNotices({ core: {} }, async () => null).onNotifyActivate(() => assert.fail("never called"));
+  desktopNotices({ window: {} }, async () => null).onNotifyActivate(() => assert.fail("never called"));
 });
