@@ -26,6 +26,11 @@ void on_open_task(GSimpleAction*, GVariant* parameter, gpointer data) {
 }  // namespace
 
 void add_open_task_action(GApplication* application, GtkWindow* window, Bridge* bridge) {
+  // Notification services show the program's name over each notice; unset, GLib would give
+  // them the desktop identifier.
+  const gchar* name = g_get_application_name();
+  const gchar* program = g_get_prgname();
+  if (!name || (program && g_strcmp0(name, program) == 0)) g_set_application_name("EvrinPellam");
   // Lives as long as the application, like the window and the bridge it names.
   auto* target = new Target{window, bridge};
   GObjectPtr<GSimpleAction> action(g_simple_action_new(kOpenTaskAction, G_VARIANT_TYPE("(ss)")));
