@@ -140,8 +140,7 @@ export async function boot(win = window, overrides = {}) {
     transport,
     store,
     settings,
-    // A hidden window still reads while it may have to tell the person something.
-    isHidden: () => Boolean(platform.isHidden && platform.isHidden()) && !notices.enabled(),
+    isHidden: notices.hiddenFor(platform.isHidden),
     onRead: notices.observe,
     cache,
     accountId: () => idText(store.state.account),

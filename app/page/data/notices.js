@@ -54,6 +54,12 @@ export function createNotices({ platform, settings, store, router, now = () => D
     router.push(board ? boardRoute(board, { taskId: task || null }) : HOME);
   }
 
+  // What sync takes for "the window is hidden" (which stops its poll): a hidden or minimised
+  // window still reads while it may have to tell the person something.
+  function hiddenFor(isHidden) {
+    return () => (typeof isHidden === "function" && Boolean(isHidden())) && !enabled();
+  }
+
   // A sign-in starts over: its first read says nothing, whoever was signed in before.
   function restart() {
     previous = null;
@@ -62,5 +68,5 @@ export function createNotices({ platform, settings, store, router, now = () => D
 
   if (typeof platform.onNotifyActivate === "function") platform.onNotifyActivate(open);
 
-  return { observe, enabled, open, restart };
+  return { observe, enabled, open, restart, hiddenFor };
 }

@@ -102,3 +102,19 @@ test("activating a notice opens its task, its board, or Home", () => {
     assert.deepEqual(router.current(), route, JSON.stringify(payload));
   }
 });
+
+test("a hidden window counts as shown to the poll while notices are on", () => {
+  const { notices, settings } = setup();
+  const cases = [
+    // window hidden, notices on, hidden for the poll
+    [true, true, false],
+    [true, false, true],
+    [false, true, false],
+    [false, false, false],
+  ];
+  for (const [hidden, on, expected] of cases) {
+    settings.set("notifyAttention", on);
+    assert.equal(notices.hiddenFor(() => hidden)(), expected, `hidden ${hidden}, notices ${on}`);
+  }
+  assert.equal(notices.hiddenFor(undefined)(), false, "a platform that cannot tell is never hidden");
+});
