@@ -91,3 +91,21 @@ test("the desktop hands a notice to the host and hears the host's openTask", asy
   // A host without the event: nothing to hear, nothing breaks.
   desktopNotices({ window: {} }, async () => null).onNotifyActivate(() => assert.fail("never called"));
 });
+
+test("both adapters carry the notices' members", async () => {
+  const { createDesktopPlatform } = await import("../../platform/desktop.js");
+  const { createBrowserPlatform } = await import("../../platform/browser.js");
+  const calls = [];
+  const desktop = createDesktopPlatform({
+    __DESKTOP__: { core: { invoke: async (name, args) => { calls.push([name, args]); return null; } }, window: {} },
+  });
+  const browser = createBrowserPlatform(fakeWindow("granted").win);
+  for (const platform of [desktop, browser]) {
+    for (const member of ["notify", "onNotifyActivate", "allowNotifications"]) {
+      assert.equal(typeof platform[member], "function", `${platform.name} ${member}`);
+    }
+    assert.equal(platform.settingDefaults.notifyAttention, true, platform.name);
+  }
+  await desktop.notify(notice);
+  assert.deepEqual(calls, [["notify", notice]]);
+});
