@@ -14,6 +14,7 @@ import { reconcileAccount, withAccountDrafts } from "./data/account.js";
 import { createFeatures } from "./data/features.js";
 import { createItemActions } from "./data/items.js";
 import { createDrafts } from "./data/drafts.js";
+import { createOutbox } from "./data/outbox.js";
 import { createIconActions, createIconCache } from "./data/icons.js";
 import { createPeopleLoader } from "./data/people.js";
 import { createReportLoader } from "./data/reports.js";
@@ -153,6 +154,14 @@ export async function boot(win = window, overrides = {}) {
     ...createIconActions({ transport, features }),
   };
   const icons = desktop ? createIconCache({ transport, onLoad: () => store.emit("data") }) : null;
+
+  // Edits kept while the server could not be reached travel with the kept copy, and come back
+  // only where the copy is shown to its own account.
+  const outbox = createOutbox({ store, drafts, actions, cache, report: (error) => sync.report(error) });
+  const restoreKept = (entry) => {
+    sync.restore(entry);
+    outbox.adopt(entry.pending);
+  };
 
   // 9. Window mode.
   const narrow = typeof platform.matchNarrow === "function" ? platform.matchNarrow() : null;
@@ -310,7 +319,7 @@ export async function boot(win = window, overrides = {}) {
   // 15, 16. The kept copy, shown at once where the sign-in is local.
   const kept = await cache.load();
   const keptReady = kept && kept.status === "ready";
-  if (!webSession && keptReady && !store.state.needsSignIn) sync.restore(kept.entry);
+  if (!webSession && keptReady && !store.state.needsSignIn) restoreKept(kept.entry);
   app.drawAll();
 
   // 17. The network; on the desktop the account is named when the account site answers,
@@ -333,14 +342,14 @@ export async function boot(win = window, overrides = {}) {
         store.state.needsSignIn = false;
         if (keptReady) {
           const keptId = kept.entry.accountId;
-          if (keptId && keptId === sessionIdOf(answer)) sync.restore(kept.entry);
+          if (keptId && keptId === sessionIdOf(answer)) restoreKept(kept.entry);
           else await cache.forget();
         }
       }
       app.drawAll();
     } else if (keptReady) {
       if (kept.entry.accountId && cache.fresh(kept.entry)) {
-        sync.restore(kept.entry);
+        restoreKept(kept.entry);
         app.drawAll();
       } else if (!cache.fresh(kept.entry)) {
         await cache.forget();
@@ -379,7 +388,7 @@ export async function boot(win = window, overrides = {}) {
     }
   });
 
-  return { store, router, settings, sync, actions, transport, platform, app };
+  return { store, router, settings, sync, actions, transport, platform, app, outbox };
 }
 
 if (typeof window !== "undefined" && typeof document !== "undefined" && !window.__pellamNoBoot) {

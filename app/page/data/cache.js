@@ -76,7 +76,14 @@ export function entryText(entry) {
   }
   return `{"format":${JSON.stringify(entry.format)},"accountId":${JSON.stringify(entry.accountId)},`
     + `"savedAt":${JSON.stringify(entry.savedAt)},"checkedAt":${JSON.stringify(entry.checkedAt)},`
-    + `"data":{"boards":${textOf(boards)},"categories":${textOf(categories)},"itemsByBoard":{${members.join(",")}}}}`;
+    + `"data":{"boards":${textOf(boards)},"categories":${textOf(categories)},"itemsByBoard":{${members.join(",")}}}`
+    + `${pendingText(entry.pending)}}`;
+}
+
+// Edits that could not be sent travel with the copy, so that they belong to the same sign-in
+// and go exactly when it does. An entry with none is written as it always was.
+function pendingText(pending) {
+  return Array.isArray(pending) && pending.length > 0 ? `,"pending":${JSON.stringify(pending)}` : "";
 }
 
 function validData(data) {
@@ -111,6 +118,7 @@ export function parseEntry(text) {
         categories: value.data.categories,
         itemsByBoard: value.data.itemsByBoard,
       },
+      pending: Array.isArray(value.pending) ? value.pending.filter(isPlainObject) : [],
     },
   };
 }
@@ -129,6 +137,9 @@ export function createDataCache({ backend = null, now = () => Date.now() } = {})
   let lastWriteAt = 0;
   let open = true;
   let tail = Promise.resolve();
+  // The edits waiting to be sent, written with every entry; they stay when a write fails (the
+  // page still holds them and the next write carries them) and go with the account.
+  let pending = [];
 
   const limit = () => (backend && backend.maxChars > 0 ? backend.maxChars : MAX_ENTRY_CHARS);
 
@@ -140,9 +151,10 @@ export function createDataCache({ backend = null, now = () => Date.now() } = {})
     return run;
   }
 
-  async function remove() {
+  async function remove({ dropPending = false } = {}) {
     stored = null;
     storedSignature = null;
+    if (dropPending) pending = [];
     try {
       await backend.clear();
     } catch {
@@ -165,6 +177,7 @@ export function createDataCache({ backend = null, now = () => Date.now() } = {})
       return { status: "none", reason: parsed.reason };
     }
     stored = parsed.entry;
+    pending = stored.pending;
     const data = dataOf(stored);
     storedSignature = signatureOf(data.boards, data.categories, data.itemsByBoard);
     lastWriteAt = now();
@@ -205,22 +218,44 @@ export function createDataCache({ backend = null, now = () => Date.now() } = {})
     };
     return enqueue(async () => {
       if (!open) return false;
-      const text = entryText(entry);
-      if (text.length > limit()) {
-        await remove();
-        return false;
-      }
-      try {
-        await backend.write(text);
-      } catch {
-        await remove();
-        return false;
-      }
-      stored = entry;
+      if (!(await write({ ...entry, pending }))) return false;
       storedSignature = signature;
       lastWriteAt = at;
       return true;
     });
+  }
+
+  async function write(entry) {
+    const text = entryText(entry);
+    if (text.length > limit()) {
+      await remove();
+      return false;
+    }
+    try {
+      await backend.write(text);
+    } catch {
+      await remove();
+      return false;
+    }
+    stored = entry;
+    return true;
+  }
+
+  // The edits waiting to be sent changed: the stored entry is written again with them, its
+  // data and times as they were. With no entry yet they wait in memory for the next save.
+  function keepPending(list) {
+    // Closed by a sign-out: nothing is kept for whoever signs in next.
+    if (!open) return Promise.resolve(false);
+    pending = Array.isArray(list) ? list : [];
+    if (!backend) return Promise.resolve(false);
+    return enqueue(async () => {
+      if (!open || !stored) return false;
+      return write({ ...stored, pending });
+    });
+  }
+
+  function pendingList() {
+    return pending;
   }
 
   function clear() {
@@ -232,9 +267,11 @@ export function createDataCache({ backend = null, now = () => Date.now() } = {})
     if (!backend) {
       stored = null;
       storedSignature = null;
+      pending = [];
       return Promise.resolve();
     }
-    return enqueue(remove);
+    pending = [];
+    return enqueue(() => remove({ dropPending: true }));
   }
 
   function allow() {
@@ -249,5 +286,5 @@ export function createDataCache({ backend = null, now = () => Date.now() } = {})
     return stored !== null;
   }
 
-  return { load, fresh, begin, save, clear, forget, allow, accountId, has };
+  return { load, fresh, begin, save, keepPending, pending: pendingList, clear, forget, allow, accountId, has };
 }

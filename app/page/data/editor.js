@@ -103,7 +103,22 @@ export function nowSaying(item, groups) {
   return phrases;
 }
 
-export async function saveDraft({ item, drafts, actions, current = () => item }) {
+// A save that could not reach the server and was kept to be sent later.
+export const QUEUED_MESSAGE = "Not sent yet: Pellam could not reach the server. "
+  + "Your change is kept on this computer and will be sent when the connection returns.";
+
+// Whether a failed save is one that is kept and sent later: the page knew the server could not
+// be reached, so the request certainly did not arrive. A write that may have arrived is not
+// sent again behind the person's back.
+export function queuesOffline(error) {
+  return Boolean(error && error.offline && error.nothingSaved);
+}
+
+/**
+ * `queue(item)`, when given, keeps a draft whose save could not reach the server for sending
+ * later; the save then resolves "queued" instead of failing.
+ */
+export async function saveDraft({ item, drafts, actions, current = () => item, queue = null }) {
   const draft = draftOf(item, drafts);
   const values = formValues(item, drafts);
   if (!String(textOr(values.titleMarkdown)).trim()) {
@@ -114,7 +129,14 @@ export async function saveDraft({ item, drafts, actions, current = () => item })
   if (sentFields.length === 0) return { state: "none" };
 
   const versions = draft ? draft.versions : item.fieldVersions;
-  const result = await actions.patchItem(item, changes, { versions });
+  let result;
+  try {
+    result = await actions.patchItem(item, changes, { versions });
+  } catch (error) {
+    if (!queue || !drafts || !queuesOffline(error)) throw error;
+    queue(item);
+    return { state: "queued" };
+  }
 
   if (result && result.conflict) {
     const now = current();

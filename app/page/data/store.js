@@ -20,6 +20,8 @@ export function initialState() {
     refreshedAt: "",
     staleBoards: new Set(),
     missing: new Set(),
+    // Edits kept to be sent when the server can be reached (the drafts' marks, oldest first).
+    pending: [],
     account: null,
     connection: { kind: "", text: "Connecting" },
     toast: null,

@@ -17,6 +17,10 @@ export const UNCONFIRMED_MESSAGE =
 export const GENERIC_MESSAGE = "Something went wrong. Try again.";
 export const CSRF_MESSAGE = "Your session has expired. Reload the page and try again.";
 export const NOTHING_SAVED_PREFIX = "Nothing was saved. ";
+// A write that did not get through is not tried again (only reads are, and edits of tasks,
+// which are kept and sent by their own queue with a sentence of their own), so its sentence
+// promises nothing more.
+export const WRITE_OFFLINE_MESSAGE = "Could not reach the server. Try again once the connection is back.";
 export const TIMED_OUT_MESSAGE = "The server did not answer in time";
 
 export const BY_STATUS = Object.freeze({
@@ -122,7 +126,7 @@ export function isSignedOut(error) {
 export function writeFailure(error) {
   const message = messageOf(error);
   if (error && error.offline && !error.nothingSaved && !error.unconfirmed) {
-    return NOTHING_SAVED_PREFIX + message;
+    return NOTHING_SAVED_PREFIX + (message === OFFLINE_MESSAGE ? WRITE_OFFLINE_MESSAGE : message);
   }
   return message;
 }
@@ -242,7 +246,7 @@ export function createTransport({
     }
     if (isRead) return new TransportError(OFFLINE_MESSAGE, { offline: true, cause: error });
     if (knownOffline()) {
-      return new TransportError(NOTHING_SAVED_PREFIX + OFFLINE_MESSAGE, {
+      return new TransportError(NOTHING_SAVED_PREFIX + WRITE_OFFLINE_MESSAGE, {
         offline: true,
         nothingSaved: true,
         cause: error,

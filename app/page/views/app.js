@@ -13,7 +13,8 @@ import { searchResults, renderSearchResults } from "./search.js";
 import { renderDialog } from "./dialogs.js";
 import { createTaskUi } from "./tasks.js";
 import { setRegion, forgetMarkup, keptScrolls, putScrolls, withFocusKept, heldBack } from "./app/regions.js";
-import { pageMarkup, headerModel, pageKey } from "./app/page-view.js";
+import { pageMarkup, headerModel, pageKey, waitingOf } from "./app/page-view.js";
+import { draftText } from "../data/outbox.js";
 import { createPageActions } from "./app/actions.js";
 import { installEvents } from "./app/events.js";
 import { installKeys } from "./app/keys.js";
@@ -123,6 +124,10 @@ export function mountApp({
       iconSrc,
       mode: c.mode(),
       taskPage: () => c.taskUi.pageMarkup(),
+      unsentText: (itemId) => {
+        const draft = drafts && drafts.get(itemId);
+        return draft ? draftText(draft.fields) : "";
+      },
     };
   };
 
@@ -186,7 +191,7 @@ export function mountApp({
   function drawLive() {
     const live = regions.hdr.querySelector("#live");
     if (!live) return;
-    const html = renderLive(store.state.connection, store.state.needsSignIn);
+    const html = renderLive(store.state.connection, store.state.needsSignIn, waitingOf(store.state));
     if (live.outerHTML !== html) live.outerHTML = html;
   }
 

@@ -120,6 +120,13 @@ function linkMark(item) {
     + `<span class="wr-link-text">EvrinList</span></span>`;
 }
 
+// The small mark on a task whose edit is kept on this computer and not yet sent.
+function unsentMark(item, context) {
+  if (!inSet(context.unsent, item.itemId)) return "";
+  return `<span class="unsent-mark" data-unsent-mark title="This edit is kept on this computer and has not been sent yet">`
+    + `Not sent yet</span>`;
+}
+
 function updatedText(item, context) {
   const entry = context.recency && context.recency.get(item.itemId);
   const ago = updatedAgo(entry && entry.at ? entry.at : item.updatedAt, context.now);
@@ -150,7 +157,7 @@ function childRow(node, context) {
     + `${statusSymbol(item.status, 24)}<div class="wrow-main">`
     + `<a class="wrow-title" href="${e(taskHref(item, context))}">${e(titleOf(item))}</a>`
     + `<div class="wrow-meta">${avatar(creatorOf(item), 20)}${pct ? `<b>${e(pct)}</b>` : ""}`
-    + `${pct && updated ? DOT : ""}${updated ? `<span>${e(updated)}</span>` : ""}${linkMark(item)}</div>`
+    + `${pct && updated ? DOT : ""}${updated ? `<span>${e(updated)}</span>` : ""}${linkMark(item)}${unsentMark(item, context)}</div>`
     + `${reason ? `<p class="wc-reason">${e(reason)}</p>` : ""}</div></div>`;
 }
 
@@ -172,7 +179,7 @@ export function renderCard(node, context = {}) {
     + due
     + bar(item, "wbar")
     + `<div class="wc-meta">${avatar(creator, 22)}<span class="wc-who">${whoInline(creator)}</span>`
-    + `${updated ? `${DOT}<span class="wc-upd">${e(updated)}</span>` : ""}${linkMark(item)}</div>`
+    + `${updated ? `${DOT}<span class="wc-upd">${e(updated)}</span>` : ""}${linkMark(item)}${unsentMark(item, context)}</div>`
     + (reason ? `<p class="wc-reason">${e(reason)}</p>` : "")
     + treeMarkup(node.children, (child) => childRow(child, context))
     + `</article>`;
@@ -289,7 +296,7 @@ function listRow(node, context) {
   const entry = context.recency && context.recency.get(item.itemId);
   const cls = `lrow depth-${depth}${top ? "" : " is-child"}${selected(item, context) ? " is-selected" : ""}`;
   return `<div class="${cls}" role="row"${regionKey("row", item.itemId)}${openAttrs(item)}${top ? taskDrag(item, context) : ""}>`
-    + `<div class="lc lc-work" role="cell">${lead}<a class="lr-title" href="${e(taskHref(item, context))}">${e(titleOf(item))}</a>${linkMark(item)}</div>`
+    + `<div class="lc lc-work" role="cell">${lead}<a class="lr-title" href="${e(taskHref(item, context))}">${e(titleOf(item))}</a>${linkMark(item)}${unsentMark(item, context)}</div>`
     + `<div class="lc lc-status" role="cell">${status}</div>`
     + `<div class="lc lc-progress" role="cell">${progress}</div>`
     + `<div class="lc lc-updated" role="cell">${e(updatedAgo(entry && entry.at ? entry.at : item.updatedAt, context.now))}</div>`

@@ -1,6 +1,7 @@
 // The page's modal dialogs: one renderer per kind and renderDialog to pick it. Pure: the dialog
 // state and a context ({ iconSrc, caps }) in, markup out, every data text escaped.
 
+import { signOutQuestion } from "../data/outbox.js";
 import { BOARD_TITLE_MAX, escapeHtml } from "../core.js";
 import { lineIcon, taskIcon } from "./parts/icon.js";
 import { renderIconPicker } from "./icon-picker.js";
@@ -249,6 +250,23 @@ export function renderIconDialog(dialog, ctx) {
   );
 }
 
+// Signing out drops the edits that were kept to be sent, so the person says so first.
+export function renderSignOutUnsentDialog(dialog) {
+  const question = signOutQuestion(Number(dialog.count) || 0);
+  const id = "dlg-sign-out";
+  return (
+    `<dialog class="dlg" id="${id}" aria-labelledby="${id}-title" aria-describedby="${id}-text">` +
+    `<form method="dialog" data-form="${id}" novalidate>` +
+    `<header class="dlg-head"><h2 class="dlg-title" id="${id}-title">Sign out</h2>` +
+    `<button type="button" class="btn btn-icon btn-quiet" data-action="close-dialog" aria-label="Close">` +
+    `${lineIcon("close", 20)}</button></header>` +
+    `<div class="dlg-body"><p class="dlg-text" id="${id}-text">${escapeHtml(question)}</p></div>` +
+    `<footer class="dlg-foot"><button type="button" class="btn" data-action="close-dialog" autofocus>Cancel</button>` +
+    `<button type="button" class="btn btn-danger-solid" data-action="sign-out-discard">Sign out and discard</button></footer>` +
+    `</form></dialog>`
+  );
+}
+
 const RENDERERS = Object.freeze({
   "new-board": renderNewBoardDialog,
   "add-task": renderAddTaskDialog,
@@ -261,6 +279,7 @@ const RENDERERS = Object.freeze({
   "rename-board": renderRenameBoardDialog,
   "archive-board": renderArchiveBoardDialog,
   icon: renderIconDialog,
+  "sign-out-unsent": renderSignOutUnsentDialog,
 });
 
 export function renderDialog(dialog, ctx = {}) {

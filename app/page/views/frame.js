@@ -33,8 +33,12 @@ export function liveState(connection, needsSignIn) {
   return { kind, text };
 }
 
-export function renderLive(connection, needsSignIn) {
-  const { kind, text } = liveState(connection, needsSignIn);
+// `waiting`: how many kept edits wait to be sent; the line counts them after its state.
+export function renderLive(connection, needsSignIn, waiting = 0) {
+  const state = liveState(connection, needsSignIn);
+  const kind = state.kind;
+  const count = Number(waiting) > 0 && !needsSignIn ? Number(waiting) : 0;
+  const text = count ? `${state.text} · ${count === 1 ? "1 change" : `${count} changes`} waiting` : state.text;
   return `<span id="live" class="live live-${e(kind)}" role="status" title="${e(text)}">`
     + `<i aria-hidden="true"></i><span class="live-text">${e(text)}</span></span>`;
 }
@@ -247,7 +251,7 @@ function wide(model) {
     ? `${SEP}${allBoards(model)}${SEP}${boardName(model)}`
     : `${SEP}<span class="crumb">${pageName(model)}</span>`;
   const row1 = `<div class="hdr-row1">${brand(model.base)}${where}${SPACER}${searchBox(model, false)}`
-    + `${renderLive(model.connection, model.needsSignIn)}${accountButton(model)}</div>`;
+    + `${renderLive(model.connection, model.needsSignIn, model.waiting)}${accountButton(model)}</div>`;
   return row1 + (onBoard ? secondRow(model, false) : "");
 }
 
@@ -260,7 +264,7 @@ function dockedRow(model) {
     ? hideClosed(model, true)
     : "";
   const row = `<div class="hdr-row1 hdr-row1-docked">${lead}${where}${SPACER}${hide}${SEARCH_BUTTON}`
-    + `${renderLive(model.connection, model.needsSignIn)}</div>`;
+    + `${renderLive(model.connection, model.needsSignIn, model.waiting)}</div>`;
   if (!onBoard) return row + searchHost(model);
   const stamp = updateStamp(model, true);
   return row + searchHost(model)

@@ -24,6 +24,10 @@ export const STALE_BANNER =
   "This task changed after you started editing. Your edits are kept; saving checks each field.";
 export const MISSING_BANNER = "This task was not found. It may have been deleted or moved.";
 export const NO_DUE_DATE = "No due date";
+export const PENDING_BANNER =
+  "This change is kept on this computer and will be sent when the connection returns.";
+export const REFUSED_LEAD = "This change was not saved.";
+export const REFUSED_REST = " Your text is still here so that you can copy it.";
 export const REASON_PLACEHOLDER = "Why is this paused, blocked or failed?";
 
 const DOT = `<span class="dot" aria-hidden="true">·</span>`;
@@ -72,6 +76,14 @@ function banners(model) {
         `</details>`
       : "";
     return `<div class="banner banner-warn" role="alert"><b>${escapeHtml(lead)}</b>${escapeHtml(rest)}${theirs}</div>`;
+  }
+  const pending = model.pending;
+  if (pending && pending.state === "waiting") {
+    return `<div class="banner banner-info" role="status" data-pending>${escapeHtml(PENDING_BANNER)}</div>`;
+  }
+  if (pending && pending.state === "refused") {
+    return `<div class="banner banner-warn" role="alert" data-refused><b>${escapeHtml(REFUSED_LEAD)}</b>`
+      + `${escapeHtml(` ${pending.reason}${REFUSED_REST}`)}</div>`;
   }
   if (model.stale) return `<div class="banner banner-info" role="status">${escapeHtml(STALE_BANNER)}</div>`;
   return "";

@@ -6,7 +6,7 @@
 import { byWorkState, formatDueDate, isInactive, percentIsSet } from "../core.js";
 import { boardById, categoriesOf, itemsOf } from "../data/store.js";
 import { boardRoute } from "../data/router.js";
-import { formValues, isDirty, saveDraft } from "../data/editor.js";
+import { formValues, isDirty, saveDraft, QUEUED_MESSAGE } from "../data/editor.js";
 import { capabilities } from "../model/server.js";
 import { canManage } from "../model/rules.js";
 import { NO_DUE_DATE, renderInspector, renderInspectorPage, renderMissingTask } from "./inspector.js";
@@ -124,6 +124,18 @@ export function createTaskUi({
     return entry;
   }
 
+  // A conflict met when a kept edit was sent: shown as a save's conflict is, until the person
+  // touches the draft again, which makes it an ordinary draft.
+  function sentConflict(item) {
+    const pending = drafts.pendingOf ? drafts.pendingOf(item.itemId) : null;
+    return pending && pending.state === "conflict" ? pending.conflict : null;
+  }
+
+  function settleSentConflict(itemId) {
+    const pending = drafts.pendingOf ? drafts.pendingOf(itemId) : null;
+    if (pending && pending.state !== "waiting") drafts.unqueue(itemId);
+  }
+
   function inspectorModel(item) {
     const s = state();
     const board = boardById(s, item.boardId ?? route().boardId);
@@ -140,7 +152,8 @@ export function createTaskUi({
       values: formValues(item, drafts),
       dirty: isDirty(item, drafts),
       stale: drafts.state(item) === "stale",
-      conflict: conflicts.get(String(item.itemId)) || null,
+      conflict: conflicts.get(String(item.itemId)) || sentConflict(item) || null,
+      pending: drafts.pendingOf ? drafts.pendingOf(item.itemId) : null,
       readOnly: isInactive(board),
       canManage: canManage(item, s.account, board),
       activity: activityFor(item),
@@ -347,6 +360,7 @@ export function createTaskUi({
         return;
     }
     conflicts.delete(String(item.itemId));
+    settleSentConflict(item.itemId);
     showDirty(item);
   }
 
@@ -355,6 +369,7 @@ export function createTaskUi({
     if (!item || !status) return;
     drafts.keep(item, "status", status);
     conflicts.delete(String(item.itemId));
+    settleSentConflict(item.itemId);
     store.set("ui", { menu: null });
     afterPaint(() => {
       const button = doc.getElementById("insp-status");
@@ -365,7 +380,9 @@ export function createTaskUi({
   async function save() {
     const item = currentItem();
     if (!item) return;
-    const result = await saveDraft({ item, drafts, actions, current: () => currentItem() });
+    const result = await saveDraft({
+      item, drafts, actions, current: () => currentItem(), queue: drafts.queue ? (kept) => drafts.queue(kept) : null,
+    });
     const id = String(item.itemId);
     switch (result.state) {
       case "invalid":
@@ -378,12 +395,18 @@ export function createTaskUi({
       case "none":
         toast(TOAST.nothing);
         break;
+      case "queued":
+        toast(QUEUED_MESSAGE);
+        redrawInspector();
+        break;
       case "conflict":
         conflicts.set(id, { fields: result.fields, now: result.now, theirNotes: result.theirNotes ?? null });
         redrawInspector();
         break;
       default:
         conflicts.delete(id);
+        settleSentConflict(id);
+        if (drafts.pendingOf && drafts.pendingOf(id)) drafts.unqueue(id);
         toast(result.linkedSaved ? TOAST.savedLinked : TOAST.saved);
         redrawInspector();
         break;

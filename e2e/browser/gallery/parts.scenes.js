@@ -99,7 +99,7 @@ const controls = section('Buttons',
     + rowOf(`<span class="bar bar-sm"><i style="width:35%"></i></span><small class="muted">35%</small>`, 8)
     + `</div>`)
   + `<div class="banner banner-info" role="status">This board was archived automatically. It is read only until a moderator restores it.<button type="button" class="btn btn-sm">Restore board</button></div>`
-  + `<div class="banner banner-warn" role="status">You are offline. Showing what Pellam last loaded on 28 Oct 2026, 17:00. Changes cannot be saved until the connection is back.</div>`
+  + `<div class="banner banner-warn" role="status">You are offline. Showing what Pellam last loaded on 28 Oct 2026, 17:00. Edits to tasks are kept on this computer and sent when the connection is back; other changes need the connection.</div>`
   + `<section class="card center-card"><h1>No boards yet</h1><p>A board holds categories, tasks and subtasks.</p><button type="button" class="btn btn-primary">${lineIcon('plus', 18)}New board</button></section>`;
 
 const menu = `<div style="position:relative;height:360px"><span class="more-wrap">`

@@ -401,3 +401,62 @@ describe("the entry's text and the signature, built from each list's remembered 
     });
   }
 });
+
+describe("the edits kept with the copy", () => {
+  const EDIT = { itemId: "i1", boardId: "b1", title: "Plan", order: 1, state: "waiting", draft: { versions: { title: 1 }, fields: { titleMarkdown: "Typed" } } };
+
+  test("are read back from the entry; anything but a list of records reads as none", () => {
+    assert.deepEqual(parseEntry(entryText({ pending: [EDIT, "junk", null] })).entry.pending, [EDIT]);
+    for (const pending of [undefined, {}, "x"]) assert.deepEqual(parseEntry(entryText({ pending })).entry.pending, []);
+  });
+
+  test("are written into the stored entry with its data and times unchanged, and carried by the next save", async () => {
+    const now = clock();
+    const backend = memoryBackend(entryText());
+    const cache = createDataCache({ backend, now });
+    await cache.load();
+    now.advance(5000);
+    assert.equal(await cache.keepPending([EDIT]), true);
+    const kept = JSON.parse(backend.text);
+    assert.deepEqual(kept.pending, [EDIT]);
+    assert.deepEqual([kept.savedAt, kept.checkedAt], ["2026-10-27T09:00:00.000Z", "2026-10-28T09:00:00.000Z"]);
+    assert.deepEqual(kept.data, JSON.parse(entryText()).data);
+    now.advance(TOUCH_EVERY_MS);
+    assert.equal(await cache.save({ accountId: "acc-1", boards: BOARDS, categories: [], itemsByBoard: ITEMS }), true);
+    assert.deepEqual(JSON.parse(backend.text).pending, [EDIT]);
+    // None left: the entry is written as it always was.
+    await cache.keepPending([]);
+    assert.equal(Object.hasOwn(JSON.parse(backend.text), "pending"), false);
+  });
+
+  test("outlive a failed write, and go with a forget or a clear", async () => {
+    let refuse = false;
+    const backend = memoryBackend(entryText(), {
+      async write(value) {
+        if (refuse) throw new Error("The sign-in changed while this was read");
+        backend.text = value;
+      },
+    });
+    const cache = createDataCache({ backend, now: clock() });
+    await cache.load();
+    refuse = true;
+    assert.equal(await cache.keepPending([EDIT]), false);
+    refuse = false;
+    await cache.save({ accountId: "acc-1", boards: BOARDS, categories: [], itemsByBoard: ITEMS });
+    assert.deepEqual(JSON.parse(backend.text).pending, [EDIT], "the next save carries them");
+    assert.deepEqual(cache.pending(), [EDIT]);
+
+    await cache.forget();
+    assert.deepEqual(cache.pending(), []);
+    await cache.save({ accountId: "acc-2", boards: BOARDS, categories: [], itemsByBoard: ITEMS });
+    assert.equal(Object.hasOwn(JSON.parse(backend.text), "pending"), false, "another account's copy holds none");
+
+    await cache.keepPending([EDIT]);
+    await cache.clear();
+    assert.equal(await cache.keepPending([EDIT]), false, "nothing is written after a sign-out");
+    assert.equal(backend.text, null);
+    cache.allow();
+    await cache.save({ accountId: "acc-3", boards: BOARDS, categories: [], itemsByBoard: ITEMS });
+    assert.equal(Object.hasOwn(JSON.parse(backend.text), "pending"), false, "nor for the next sign-in");
+  });
+});

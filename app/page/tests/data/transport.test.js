@@ -12,6 +12,7 @@ import {
   READ_TIMEOUT_MS,
   GUARD_MESSAGE,
   OFFLINE_MESSAGE,
+  WRITE_OFFLINE_MESSAGE,
   UNCONFIRMED_MESSAGE,
   BY_STATUS,
 } from "../../data/transport.js";
@@ -126,10 +127,12 @@ test("isSignedOut: 401 or the host's signed-out refusal, as an error or a text",
   assert.equal(isSignedOut(null), false);
 });
 
-test("writeFailure prefixes only a failed read", () => {
-  assert.equal(writeFailure({ message: OFFLINE_MESSAGE, offline: true }), "Nothing was saved. " + OFFLINE_MESSAGE);
+test("writeFailure prefixes only a failed read, and promises no retry for a write", () => {
+  // The poll tries reads again, but nothing tries a dialog's own action again.
+  assert.equal(writeFailure({ message: OFFLINE_MESSAGE, offline: true }), "Nothing was saved. " + WRITE_OFFLINE_MESSAGE);
+  assert.doesNotMatch(writeFailure({ message: OFFLINE_MESSAGE, offline: true }), /tries again/);
   assert.equal(writeFailure({ message: UNCONFIRMED_MESSAGE, offline: true, unconfirmed: true }), UNCONFIRMED_MESSAGE);
-  const nothingSaved = "Nothing was saved. " + OFFLINE_MESSAGE;
+  const nothingSaved = "Nothing was saved. " + WRITE_OFFLINE_MESSAGE;
   assert.equal(writeFailure({ message: nothingSaved, offline: true, nothingSaved: true }), nothingSaved);
   assert.equal(writeFailure({ message: "That is too large to send.", status: 413 }), "That is too large to send.");
 });
@@ -284,7 +287,7 @@ describe("browser path", () => {
     ["read", "GET", false, { message: OFFLINE_MESSAGE, nothingSaved: false, unconfirmed: false }],
     ["read while known offline", "GET", true, { message: OFFLINE_MESSAGE, nothingSaved: false, unconfirmed: false }],
     ["write while online", "PATCH", false, { message: UNCONFIRMED_MESSAGE, nothingSaved: false, unconfirmed: true }],
-    ["write while known offline", "PATCH", true, { message: "Nothing was saved. " + OFFLINE_MESSAGE, nothingSaved: true, unconfirmed: false }],
+    ["write while known offline", "PATCH", true, { message: "Nothing was saved. " + WRITE_OFFLINE_MESSAGE, nothingSaved: true, unconfirmed: false }],
   ];
   for (const [name, method, offline, expected] of networkCases) {
     test(`network failure: ${name}`, async () => {
@@ -470,7 +473,7 @@ describe("desktop path", () => {
 
   const refusalCases = [
     ["network refusal on a read", "GET", false, "Could not reach EvrinPellam: Connection refused (https://10.0.0.1/api)", { message: OFFLINE_MESSAGE, offline: true }],
-    ["network refusal on a write while offline", "POST", true, "Could not reach EvrinPellam: timeout", { message: "Nothing was saved. " + OFFLINE_MESSAGE, offline: true, nothingSaved: true }],
+    ["network refusal on a write while offline", "POST", true, "Could not reach EvrinPellam: timeout", { message: "Nothing was saved. " + WRITE_OFFLINE_MESSAGE, offline: true, nothingSaved: true }],
     ["network refusal on a write while online", "POST", false, "Could not reach EvrinPellam: reset", { message: UNCONFIRMED_MESSAGE, offline: true, unconfirmed: true }],
     ["signed-out refusal stays as it is", "GET", false, "Sign in with EvrinOffice first", { message: "Sign in with EvrinOffice first", offline: false }],
     ["other refusal keeps the host's sentence", "POST", false, "EvrinPellam only sends GET, POST, PATCH, and DELETE requests", { message: "EvrinPellam only sends GET, POST, PATCH, and DELETE requests", offline: false }],

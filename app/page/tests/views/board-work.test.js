@@ -470,3 +470,16 @@ describe("the Work tab escapes every data text", () => {
     }
   }
 });
+
+describe("the mark of an edit not sent yet", () => {
+  const items = [item("a"), item("b"), item("c", { parentId: "a" })];
+  for (const layout of ["columns", "list"]) {
+    it(`shows on the tasks that wait, and only there (${layout})`, () => {
+      const html = draw([cat("c1")], items, { layout, unsent: new Set(["b", "c"]) });
+      const marked = find(html, { attrs: { "data-unsent-mark": "" } });
+      assert.equal(marked.length, 2);
+      assert.equal((text(html).match(/Not sent yet/g) || []).length, 2);
+      assert.doesNotMatch(text(draw([cat("c1")], items, { layout })), /Not sent yet/);
+    });
+  }
+});

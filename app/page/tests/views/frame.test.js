@@ -366,3 +366,21 @@ describe("the header escapes every data text", () => {
     });
   }
 });
+
+describe("the live status counts the edits waiting to be sent", () => {
+  const cases = [
+    [{ kind: "error", text: "Offline" }, false, 3, "Offline · 3 changes waiting"],
+    [{ kind: "error", text: "Offline" }, false, 1, "Offline · 1 change waiting"],
+    [{ kind: "online", text: "" }, false, 2, "Live · 2 changes waiting"],
+    [{ kind: "error", text: "Offline" }, false, 0, "Offline"],
+    // Nothing is sent for nobody: signed out says only that.
+    [{ kind: "error", text: "Offline" }, true, 2, "Signed out"],
+  ];
+  for (const [connection, signedOut, waiting, shown] of cases) {
+    it(shown, () => {
+      const html = renderLive(connection, signedOut, waiting);
+      assert.equal(text(html), shown);
+      assert.equal(find(html, { attrs: { id: "live" } })[0].attrs.get("title"), shown);
+    });
+  }
+});

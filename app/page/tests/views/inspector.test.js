@@ -325,3 +325,23 @@ test("the missing task is a panel wide and a page docked", () => {
     assert.ok(has(markup, `data-action="close-task"`));
   }
 });
+
+test("a kept edit says it waits on this computer; a refused one says why and keeps the text", () => {
+  const cases = [
+    [{ pending: { state: "waiting" } }, "data-pending",
+      "This change is kept on this computer and will be sent when the connection returns."],
+    [{ pending: { state: "refused", reason: "This board is archived. Restore it to change anything on it." } }, "data-refused",
+      "This change was not saved. This board is archived. Restore it to change anything on it. Your text is still here so that you can copy it."],
+    // A conflict met when it was sent is the conflict banner, not the waiting one.
+    [{ pending: { state: "conflict" }, conflict: { fields: ["Title"], now: [] } }, "role=\"alert\"",
+      "Title changed elsewhere. Your edit is still here: save again to replace it, or discard."],
+  ];
+  for (const [overrides, marker, sentence] of cases) {
+    const markup = renderInspector(inspectorModel(overrides), context());
+    const banner = markup.match(/<div class="banner[^"]*"[^>]*>[\s\S]*?<\/div>/)[0];
+    assert.ok(banner.includes(marker), marker);
+    assert.equal(textOf(banner), sentence);
+  }
+  const nasty = renderInspector(inspectorModel({ pending: { state: "refused", reason: NASTY } }), context());
+  assert.ok(!nasty.includes(NASTY), "the reason is escaped");
+});

@@ -170,7 +170,20 @@ export function createPageActions(c) {
     },
     "sign-out": async () => {
       closeMenu();
+      // Edits not sent yet go with the sign-in, so the person is asked first.
+      const unsent = Array.isArray(store.state.pending) ? store.state.pending.length : 0;
+      if (unsent > 0) {
+        store.set("ui", { dialog: { kind: "sign-out-unsent", count: unsent } });
+        return;
+      }
       await platform.signOut();
+    },
+    "sign-out-discard": async () => {
+      store.set("ui", { dialog: null });
+      await platform.signOut();
+    },
+    "dismiss-unsent": ({ item }) => {
+      if (c.drafts && item !== undefined) c.drafts.clear(item);
     },
     "move-category": async ({ category, to }) => {
       closeMenu();

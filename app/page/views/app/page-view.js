@@ -44,7 +44,31 @@ export function offlineLine(refreshedAt) {
   const at = refreshedAt ? exactTime(refreshedAt) : "";
   const when = at ? ` on ${at}` : "";
   return `<div class="banner banner-warn" role="status" data-offline>${e(`${OFFLINE_PREFIX}${when}. `
-    + "Changes cannot be saved until the connection is back.")}</div>`;
+    + "Edits to tasks are kept on this computer and sent when the connection is back; "
+    + "other changes need the connection.")}</div>`;
+}
+
+// How many kept edits wait to be sent.
+export function waitingOf(state) {
+  return (Array.isArray(state && state.pending) ? state.pending : []).filter((entry) => entry.state === "waiting").length;
+}
+
+// The ids of the tasks whose kept edits have not been sent, for the "not sent yet" marks.
+export function unsentIds(state) {
+  return new Set((Array.isArray(state && state.pending) ? state.pending : []).map((entry) => String(entry.itemId)));
+}
+
+// An edit the server refused when it was sent: the reason, and the text where it can be
+// copied, since its task may be gone and no inspector can show it.
+export function unsentPanel(entry, text) {
+  const title = `\u201c${entry.title || "A task"}\u201d`;
+  const id = `unsent-${entry.itemId}`;
+  return `<section class="banner banner-warn unsent" role="alert" data-unsent="${e(entry.itemId)}">`
+    + `<p><b>${e(`${title} was not saved.`)}</b> ${e(`${entry.reason} Your text is below so that you can copy it.`)}</p>`
+    + `<label class="sr-only" for="${e(id)}">${e(`Unsent text of ${title}`)}</label>`
+    + `<textarea id="${e(id)}" class="unsent-text" readonly rows="3">${e(text)}</textarea>`
+    + `<button type="button" class="btn btn-sm" data-action="dismiss-unsent" data-item="${e(entry.itemId)}">Discard this text</button>`
+    + `</section>`;
 }
 
 export function staleBoardLine() {
@@ -151,6 +175,7 @@ function workPage(c, board, items, categories) {
     collapsed: c.view.collapsedGroups,
     opened: openedFor(c.view, board.boardId, route, categories),
     attentionAll: c.view.attentionOpen.has(attentionKey(route)),
+    unsent: unsentIds(state),
   });
 }
 
@@ -213,6 +238,9 @@ export function pageMarkup(c) {
   if (!state.ready && !boardsKnown && route.level !== "settings") return waitingCard(state.offline);
   let lines = "";
   if (state.offline && (state.ready || boardsKnown)) lines += offlineLine(state.refreshedAt);
+  for (const entry of Array.isArray(state.pending) ? state.pending : []) {
+    if (entry.state === "refused") lines += unsentPanel(entry, c.unsentText ? c.unsentText(entry.itemId) : "");
+  }
   if (route.level === "board" && state.staleBoards && state.staleBoards.has
     && (state.staleBoards.has(route.boardId) || state.staleBoards.has(String(route.boardId)))) {
     lines += staleBoardLine();
@@ -258,6 +286,7 @@ export function headerModel(c) {
     hasCategories: board ? categoriesOf(state, board.boardId).length > 0 : true,
     connection: state.connection,
     needsSignIn: state.needsSignIn,
+    waiting: waitingOf(state),
     account: state.account,
     moderator: isModerator(board),
     taskPage: Boolean(route.level === "board" && route.taskId),

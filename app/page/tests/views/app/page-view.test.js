@@ -108,7 +108,7 @@ describe("archivedBanner", () => {
 
 describe("offlineLine", () => {
   it("leaves the time out when nothing was ever refreshed", () => {
-    assert.match(offlineLine(""), /Showing what Pellam last loaded\. Changes cannot be saved until the connection is back\./);
+    assert.match(offlineLine(""), /Showing what Pellam last loaded\. Edits to tasks are kept on this computer and sent when the connection is back; other changes need the connection\./);
   });
 });
 
@@ -195,5 +195,31 @@ describe("expanding a page's attention list", () => {
     assert.ok(!expanded(drawn(boardRoute("b1"), [home])), "the board stays folded when Home is expanded");
     assert.ok(expanded(drawn(boardRoute("b1"), [board])), "the board expanded");
     assert.ok(!expanded(drawn(HOME, [board])), "Home stays folded when a board is expanded");
+  });
+});
+
+describe("edits that could not be sent", () => {
+  const pending = [
+    { itemId: "t1", title: "Venue <contract>", state: "refused", reason: "The task has been deleted." },
+    { itemId: "t2", title: "Waiting", state: "waiting", reason: "" },
+    { itemId: "t3", title: "Conflict", state: "conflict", reason: "" },
+  ];
+
+  it("a refused one sits above every page with its reason, its text to copy and a way to let it go", () => {
+    for (const route of [HOME, boardRoute("b1")]) {
+      const c = { ...context({ ready: true, boards: [BOARD], pending }, { route }), unsentText: (id) => `Title: typed for ${id} </textarea>` };
+      const markup = pageMarkup(c);
+      const panels = markup.match(/<section class="banner banner-warn unsent"[\s\S]*?<\/section>/g) || [];
+      assert.equal(panels.length, 1, "only the refused edit gets a panel");
+      const [panel] = panels;
+      assert.match(panel, /<b>\u201cVenue &lt;contract&gt;\u201d was not saved\.<\/b> The task has been deleted\. Your text is below so that you can copy it\./);
+      assert.match(panel, /<textarea id="unsent-t1" class="unsent-text" readonly rows="3">Title: typed for t1 &lt;\/textarea&gt;<\/textarea>/);
+      assert.match(panel, /<label class="sr-only" for="unsent-t1">/);
+      assert.match(panel, /data-action="dismiss-unsent" data-item="t1"/);
+    }
+  });
+
+  it("the header model counts only the edits that wait to be sent", () => {
+    assert.equal(headerModel(context({ ready: true, boards: [BOARD], pending })).waiting, 1);
   });
 });
