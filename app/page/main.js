@@ -8,6 +8,7 @@ import { createStore, boardById, SIGNED_OUT_TEXT } from "./data/store.js";
 import { createRouter, boardRoute } from "./data/router.js";
 import { createTransport, archivedGuard } from "./data/transport.js";
 import { createSync } from "./data/sync.js";
+import { createNotices } from "./data/notices.js";
 import { createDataCache } from "./data/cache.js";
 import { reconcileAccount, withAccountDrafts } from "./data/account.js";
 import { createFeatures } from "./data/features.js";
@@ -87,7 +88,11 @@ export async function boot(win = window, overrides = {}) {
   if (doc && doc.body) doc.body.classList.toggle("desktop-app", desktop);
 
   // 2. Settings and the theme.
-  const settings = createSettings({ desktop: platform.desktop, storage: platform.storage });
+  const settings = createSettings({
+    desktop: platform.desktop,
+    storage: platform.storage,
+    defaults: platform.settingDefaults,
+  });
   await settings.load();
   applyTheme(doc, settings.get("theme"));
   settings.onChange((key, value) => {
@@ -133,11 +138,13 @@ export async function boot(win = window, overrides = {}) {
 
   // 7. Sync; verifyAccount is defined below and reached through this holder.
   let verify = async () => true;
+  const notices = createNotices({ platform, settings, store, router });
   const sync = createSync({
     transport,
     store,
     settings,
-    isHidden: platform.isHidden,
+    isHidden: notices.hiddenFor(platform.isHidden),
+    onRead: notices.observe,
     cache,
     accountId: () => idText(store.state.account),
     verifyAccount: () => verify(),
@@ -247,6 +254,7 @@ export async function boot(win = window, overrides = {}) {
     });
     store.state.needsSignIn = false;
     cache.allow();
+    notices.restart();
     sync.start();
     const id = sessionIdOf(answer);
     const dropped = await reconcileAccount({ cache, sync }, id);

@@ -9,6 +9,9 @@ export const DEFAULTS = Object.freeze({
   refreshSeconds: 5,
   workLayout: "columns",
   lastBoard: "",
+  // Whether a read that finds the person's work newly blocked, failed or overdue says so with a
+  // notification. The platform may start it elsewhere: a browser only with its permission.
+  notifyAttention: true,
 });
 
 // Read in this order, one after another.
@@ -22,7 +25,7 @@ const ALLOWED = {
   workLayout: ["columns", "list"],
 };
 const REFRESH_CHOICES = [5, 10, 30];
-const FLAGS = new Set(["showCompleted", "autoRefresh"]);
+const FLAGS = new Set(["showCompleted", "autoRefresh", "notifyAttention"]);
 
 export function normalise(key, value) {
   if (key === "startView") return value === "last" ? "last" : "home";
@@ -81,15 +84,20 @@ function browserStore(storage) {
   };
 }
 
-export function createSettings({ desktop = null, storage = null } = {}) {
+// defaults: the platform's own starting values for some keys, used where nothing is stored.
+export function createSettings({ desktop = null, storage = null, defaults = {} } = {}) {
   const store = desktop ? desktopStore(desktop) : browserStore(storage);
-  const values = { ...DEFAULTS };
+  const starting = { ...DEFAULTS };
+  for (const key of KEYS) {
+    if (defaults && Object.prototype.hasOwnProperty.call(defaults, key)) starting[key] = normalise(key, defaults[key]);
+  }
+  const values = { ...starting };
   const listeners = [];
 
   async function load() {
     for (const key of KEYS) {
       const stored = await store.read(key);
-      values[key] = stored === undefined ? DEFAULTS[key] : normalise(key, stored);
+      values[key] = stored === undefined ? starting[key] : normalise(key, stored);
     }
     return { ...values };
   }

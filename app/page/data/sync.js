@@ -87,6 +87,7 @@ export function createSync({
   accountId = () => "",
   verifyAccount = null,
   now = () => Date.now(),
+  onRead = null,
 } = {}) {
   // Undefined means "the window's timers"; null means none at all (no poll, no retries).
   const clock = timers === undefined ? globalTimers() : timers;
@@ -103,6 +104,17 @@ export function createSync({
   let generation = 0;
 
   const state = () => store.state;
+
+  // Every pass that was not dropped, with the session it ran under, for whoever compares one
+  // read with the last (the notices); what it does is no business of the poll's.
+  function heard(data) {
+    if (typeof onRead !== "function") return;
+    try {
+      onRead(data, generation);
+    } catch {
+      // The poll carries on whatever the listener did.
+    }
+  }
 
   function setConnection(connection) {
     store.set("connection", { ...connection });
@@ -278,6 +290,7 @@ export function createSync({
     if (!data) return;
     const signature = signatureParts(data);
     lastSeen = signature;
+    heard(data);
     if (data.failedIds.length > 0) {
       stopRetry();
       // Not kept as the last good data, and refreshedAt stays where it was.
@@ -306,6 +319,7 @@ export function createSync({
       const signature = signatureParts(data);
       const changed = !sameSignature(signature, lastSeen);
       lastSeen = signature;
+      heard(data);
       if (data.failedIds.length > 0) {
         // The server was reached, so a page marked offline is not offline any more; without
         // this a retry that meets one failing board would leave the offline mark for good.

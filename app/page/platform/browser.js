@@ -6,6 +6,7 @@ import { cookieValue, decodeCookieValue } from "../core.js";
 import { DEFAULT_SIGN_OUT_CSRF_COOKIE, SESSION_PATH } from "../data/api.js";
 import { DEFAULT_BASE } from "../data/router.js";
 import { pageEvents } from "./page-events.js";
+import { browserNotices } from "./notices.js";
 
 export const CACHE_KEY = "evrinpellam.cache";
 // The browser keeps about five million characters for the whole site, shared
@@ -205,5 +206,6 @@ export function createBrowserPlatform(win = globalThis) {
     registerWorker: () => registerOfflinePage(win),
     matchNarrow: () => (typeof win.matchMedia === "function" ? win.matchMedia(NARROW_QUERY) : null),
     docking: null,
+    ...browserNotices(win),
   };
 }

@@ -4,6 +4,7 @@
 
 import { NARROW_QUERY, readSession, signOutForm, storageKeys } from "./browser.js";
 import { pageEvents } from "./page-events.js";
+import { desktopNotices } from "./notices.js";
 import { reconcileAndReload } from "../data/account.js";
 import { accountIdOf } from "../data/api.js";
 
@@ -220,5 +221,6 @@ export function createDesktopPlatform(win = globalThis) {
     nameAccount: (parts) => nameAccount(win, parts),
     onLink: (handler) => onLink(bridge, handler),
     site: () => suiteSite(win),
+    ...desktopNotices(bridge, invoke),
   };
 }

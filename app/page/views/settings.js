@@ -68,7 +68,9 @@ function updates(settings, caps) {
     switchControl("set-autorefresh", auto, "Auto-refresh board data", `data-action="toggle-setting" data-key="autoRefresh"`) +
     row("Refresh interval",
       select("set-interval", `data-setting="refreshSeconds"`, INTERVALS, settings.refreshSeconds, !auto) + older,
-      "set-interval"));
+      "set-interval") +
+    switchControl("set-notify", Boolean(settings.notifyAttention), "Notify me when my work needs attention",
+      `data-action="toggle-notify"`));
 }
 
 function workDefaults(settings) {

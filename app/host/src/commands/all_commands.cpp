@@ -12,6 +12,7 @@ void add_all_commands(CommandTable& table) {
   add_about_commands(table);
   add_window_commands(table);
   add_appearance_commands(table);
+  add_notify_commands(table);
 }
 
 }  // namespace host

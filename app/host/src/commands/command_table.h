@@ -111,5 +111,6 @@ void add_save_commands(CommandTable& table);
 void add_about_commands(CommandTable& table);
 void add_window_commands(CommandTable& table);
 void add_appearance_commands(CommandTable& table);
+void add_notify_commands(CommandTable& table);
 
 }  // namespace host

@@ -21,6 +21,7 @@
 #include "app/host/src/window/clipboard_permission.h"
 #include "app/host/src/window/glib_ptr.h"
 #include "app/host/src/window/navigation.h"
+#include "app/host/src/window/notifications.h"
 #include "app/host/src/pages/page_origin.h"
 #include "app/host/src/window/page_scheme.h"
 #include "app/host/src/window/save_dialog.h"
@@ -225,6 +226,7 @@ void on_startup(GApplication* application, gpointer data) {
   instance->bridge = new Bridge(WEBKIT_WEB_VIEW(view), GTK_WINDOW(window), context->commands,
                                 HostState{&pending_sign_in, window, native_services(GTK_WINDOW(window))});
   instance->window = GTK_WINDOW(window);
+  add_open_task_action(application, instance->window, instance->bridge);
 
   // The frame is settled before the window is first shown, the same way the page settles its
   // caption, so the person never sees the desktop's caption over the page's. The start plan

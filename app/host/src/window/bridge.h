@@ -28,6 +28,12 @@ class Bridge {
   // True while a runtime command is still running.
   bool busy() const { return dispatcher_.in_flight() > 0; }
 
+  // Tells the page to open a task, as the event "openTask" with {boardId, taskId}: a notice
+  // about it was activated (window/notifications).
+  void deliver_task(const std::string& board_id, const std::string& task_id) {
+    emit("openTask", json{{"boardId", board_id}, {"taskId", task_id}});
+  }
+
  private:
   static gboolean on_message(WebKitUserContentManager*, JSCValue* value,
                              WebKitScriptMessageReply* reply, gpointer self);

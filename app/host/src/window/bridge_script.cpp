@@ -85,6 +85,10 @@ const char* bridge_script() {
     },
   });
 
+  // onOpenTask(handler): handler({event: "openTask", payload: {boardId, taskId}}) when the
+  // person activates a notice the page sent; resolves with a function that stops it.
+  listeners.openTask = new Set();
+
   const op = (name) => (...args) => send({ window: name, args });
   const names = [
     "innerSize", "outerSize", "innerPosition", "outerPosition", "scaleFactor",
@@ -96,6 +100,7 @@ const char* bridge_script() {
   ];
   const win = {};
   for (const name of names) win[name] = op(name);
+  win.onOpenTask = (handler) => listen("openTask", handler);
   win.onResized = (handler) => listen("resized", handler);
   win.onFocusChanged = (handler) => listen("focusChanged", handler);
   win.onOpenLink = (handler) => {

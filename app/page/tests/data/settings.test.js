@@ -80,6 +80,7 @@ describe("browser settings", () => {
       refreshSeconds: 30,
       workLayout: "columns",
       lastBoard: "b3",
+      notifyAttention: true,
     });
     loaded.theme = "dark";
     assert.equal(settings.get("theme"), "system", "load gives a copy");
@@ -121,6 +122,19 @@ describe("browser settings", () => {
     assert.equal(settings.get("fontSize"), undefined);
   });
 
+  test("a platform's own default stands where nothing is stored, and a stored choice wins", async () => {
+    const off = { notifyAttention: false };
+    const fresh = createSettings({ storage: memoryStorage(), defaults: off });
+    assert.equal((await fresh.load()).notifyAttention, false);
+    const chosen = createSettings({ storage: memoryStorage({ "evrinpellam.notifyAttention": "true" }), defaults: off });
+    assert.equal((await chosen.load()).notifyAttention, true);
+    const turnedOff = createSettings({ storage: memoryStorage({ "evrinpellam.notifyAttention": "false" }) });
+    assert.equal((await turnedOff.load()).notifyAttention, false);
+    // Only known keys take a platform default.
+    const odd = createSettings({ storage: memoryStorage(), defaults: { fontSize: 3 } });
+    assert.deepEqual(await odd.load(), DEFAULTS);
+  });
+
   test("blocked or missing storage reads defaults and keeps set values in memory", async () => {
     for (const storage of [blockedStorage, null]) {
       const settings = createSettings({ storage });
@@ -149,6 +163,7 @@ describe("desktop settings", () => {
       refreshSeconds: 5,
       workLayout: "columns",
       lastBoard: "b1",
+      notifyAttention: true,
     });
     assert.deepEqual(
       bridge.calls.map(([name, args]) => [name, args.key]),

@@ -124,7 +124,7 @@ function fakeSettings(values = {}) {
   return { get: (key) => all[key], set: (key, value) => { all[key] = value; } };
 }
 
-function setup({ settings = {}, hidden = false, cache = null, verifyAccount = null, server = fakeServer() } = {}) {
+function setup({ settings = {}, hidden = false, cache = null, verifyAccount = null, server = fakeServer(), onRead } = {}) {
   const clock = fakeClock();
   const store = createStore();
   const events = { data: 0, connection: [], toast: [] };
@@ -142,6 +142,7 @@ function setup({ settings = {}, hidden = false, cache = null, verifyAccount = nu
     accountId: () => "acc-1",
     verifyAccount,
     now: clock.now,
+    onRead,
   });
   return { sync, store, server, clock, events, view, cache };
 }
@@ -534,6 +535,32 @@ describe("the generation guard", () => {
       assert.equal(cache.saves.length, 0);
     });
   }
+
+  test("every pass that is not dropped is heard with its session; a listener's failure stops nothing", async () => {
+    const heard = [];
+    const { sync, server, store } = setup({
+      onRead: (data, session) => {
+        heard.push([session, data.itemsByBoard.get("b1").map((item) => item.status)]);
+        throw new Error("listener broke");
+      },
+    });
+    await sync.load();
+    server.items.b1[0].status = "blocked";
+    await sync.poll();
+    server.hold = true;
+    const dropped = sync.poll();
+    await settle();
+    sync.signedOut();
+    for (const held of server.held.splice(0)) held.release();
+    await dropped;
+    server.hold = false;
+    store.state.needsSignIn = false;
+    await sync.load();
+    assert.equal(heard.length, 3, "the pass cut short by the sign-out is not heard");
+    assert.deepEqual(heard.slice(0, 2), [[heard[0][0], ["todo"]], [heard[0][0], ["blocked"]]]);
+    assert.notEqual(heard[2][0], heard[0][0], "a new session after the sign-out");
+    assert.equal(store.state.connection.text, "Live");
+  });
 
   test("a failure of a dropped pass is not reported", async () => {
     const { sync, store, server } = setup();

@@ -169,3 +169,12 @@ test("every data text is escaped, in text and in attributes", () => {
     }
   }
 });
+
+test("the notices switch stands under Updates and shows its setting", () => {
+  for (const on of [true, false]) {
+    const updates = cardOf(render({ settings: { ...SETTINGS, notifyAttention: on } }), "updates");
+    assert.match(tagWithId(updates, "set-notify"),
+      new RegExp(`class="switch${on ? " is-on" : ""}" role="switch" id="set-notify" aria-checked="${on}" data-action="toggle-notify">`));
+    assert.match(updates, /<label for="set-notify">Notify me when my work needs attention<\/label>/);
+  }
+});

@@ -7,6 +7,7 @@ import { movedOrder, directionWord } from "./order.js";
 import { exportBoard } from "./exporter.js";
 import { attentionKey } from "./page-view.js";
 import { createSignInActions } from "./sign-in.js";
+import { NOTICES_REFUSED } from "../../data/notices.js";
 
 export function categoryName(state, categoryId) {
   const category = (state.categories || []).find((entry) => entry && String(entry.categoryId) === String(categoryId));
@@ -111,6 +112,18 @@ export function createPageActions(c) {
     },
     "toggle-setting": async ({ key }) => {
       await settings.set(key, !settings.get(key));
+      c.draw.page();
+    },
+    // Turned on, the notices switch first asks whether notices may be shown (a browser asks the
+    // person); refused, it stays off and says why.
+    "toggle-notify": async () => {
+      const on = !settings.get("notifyAttention");
+      if (on && typeof platform.allowNotifications === "function" && !(await platform.allowNotifications())) {
+        c.toast(NOTICES_REFUSED);
+        c.draw.page();
+        return;
+      }
+      await settings.set("notifyAttention", on);
       c.draw.page();
     },
     "toggle-auto-archive": () => c.serverSettings.setAutoArchive(!c.serverSettings.state().autoArchiveBoards),
