@@ -10,6 +10,22 @@ import { SEARCH_LIMIT, SEARCH_POP_ID } from "./frame.js";
 const e = escapeHtml;
 const lower = (value) => String(value ?? "").toLocaleLowerCase();
 
+// Each task's searched text, lower-cased, kept beside the task object: lower-casing five
+// thousand titles with their notes on every key in the search box took most of a keystroke in
+// the desktop window's engine (30-60 ms, against 1 ms in Chromium). The title and notes it was
+// made from are kept with it, so a task changed in place is lower-cased afresh.
+const searchedText = new WeakMap();
+
+function haystack(item) {
+  const title = item.titleMarkdown ?? "";
+  const notes = item.descriptionMarkdown ? String(item.descriptionMarkdown) : "";
+  const kept = searchedText.get(item);
+  if (kept && kept.title === title && kept.notes === notes) return kept.text;
+  const text = lower(`${title} ${notes}`);
+  searchedText.set(item, { title, notes, text });
+  return text;
+}
+
 export function searchResults(state, query, { limit = SEARCH_LIMIT } = {}) {
   const needle = lower(String(query ?? "").trim());
   if (!needle) return [];
@@ -20,9 +36,8 @@ export function searchResults(state, query, { limit = SEARCH_LIMIT } = {}) {
   for (const boardId of state?.loadedBoards || []) {
     const board = boardById(state, boardId);
     for (const item of itemsOf(state, boardId)) {
-      if (!item || isNote(item)) continue;
-      const notes = item.descriptionMarkdown ? String(item.descriptionMarkdown) : "";
-      if (lower(`${item.titleMarkdown ?? ""} ${notes}`).includes(needle)) {
+      if (!item || typeof item !== "object" || isNote(item)) continue;
+      if (haystack(item).includes(needle)) {
         results.push({ type: "task", item, board });
       }
     }

@@ -54,6 +54,18 @@ describe("searching", () => {
     assert.deepEqual(keys(searchResults(many, "roof", { limit: 3 })), ["board:r0", "board:r1", "board:r2"]);
   });
 
+  it("reads a task changed in place afresh, not as it was first searched", () => {
+    const s = state();
+    const task = s.itemsByBoard.get("b1")[0];
+    assert.deepEqual(keys(searchResults(s, "gutter")), ["task:i1"]);
+    // The same object, renamed and given notes: the next key searches what it says now.
+    task.titleMarkdown = "Sweep the path";
+    assert.deepEqual(keys(searchResults(s, "gutter")), []);
+    assert.deepEqual(keys(searchResults(s, "SWEEP")), ["task:i1"]);
+    task.descriptionMarkdown = "Mind the Gutter";
+    assert.deepEqual(keys(searchResults(s, "gutter")), ["task:i1"]);
+  });
+
   it("copes with a state that has loaded nothing", () => {
     assert.deepEqual(searchResults({ boards: [], loadedBoards: new Set(), itemsByBoard: new Map() }, "x"), []);
     assert.deepEqual(searchResults(undefined, "x"), []);
