@@ -14,7 +14,10 @@
 // and kept copy; Chromium keeps its DevTools connection, idle while measured. The sides take
 // turns, the first side changing every round, so a busy machine weighs on both alike.
 // Medians, 90th percentiles and the spread of the rounds' medians; printed, never asserted.
-//   bench/keystroke/run.js [--rounds N] [--keys N] [--boards N] [--items N] [--binary PATH] [--page-dir DIR]
+// With --damage, one more round on each side prints what the X server was told each side drew
+// for every search key (rectangles, their summed area and their bounds), which shows whether a
+// key repaints the pop-up's rows or much more.
+//   bench/keystroke/run.js [--rounds N] [--keys N] [--boards N] [--items N] [--binary PATH] [--page-dir DIR] [--damage]
 import { execFileSync, spawn } from 'node:child_process';
 import { mkdtempSync, readFileSync, rmSync } from 'node:fs';
 import { tmpdir } from 'node:os';
@@ -34,6 +37,7 @@ const BOARDS = Number(option('boards', 20));
 const ITEMS = Number(option('items', 250));
 const binary = windowBinary(option('binary', null));
 const PAGE_DIR = option('page-dir', null);
+const DAMAGE = process.argv.includes('--damage');
 const HERE = dirname(fileURLToPath(import.meta.url));
 // Query typed before the timed keys; the timed keys then go "2", Backspace, "2", ... so each
 // one changes the results ("task 1" and "task 12" list different tasks first).
@@ -46,7 +50,7 @@ const sleep = (ms) => new Promise((done) => setTimeout(done, ms));
 
 function buildProbe(folder) {
   const output = join(folder, 'xprobe');
-  execFileSync('cc', ['-O2', '-o', output, join(HERE, 'xprobe.c'), '-lX11', '-lXtst'], { stdio: 'inherit' });
+  execFileSync('cc', ['-O2', '-o', output, join(HERE, 'xprobe.c'), '-lX11', '-lXtst', '-lXdamage'], { stdio: 'inherit' });
   return output;
 }
 
@@ -82,6 +86,7 @@ function probe(path, display) {
       const said = await ask(`time ${name} ${r.x} ${r.y} ${r.w} ${r.h} ${minWidth} ${timeout}`);
       return said === 'miss' || said === 'badkey' ? null : Number(said.split(' ')[0]);
     },
+    damage: (name, ms) => ask(`damage ${name} ${ms}`),
     stop() {
       child.stdin.end();
       return new Promise((done) => (child.exitCode !== null ? done() : child.once('exit', done)));
@@ -174,9 +179,9 @@ async function round(xprobe, place, out) {
   await xprobe.key('ctrl+a');
   await xprobe.key('BackSpace');
   await xprobe.type(TASK_QUERY);
-  await sleep(600);
-  await xprobe.key('Return');
-  await sleep(1500);
+  await xprobe.quiet(pop, 400);
+  // Enter opens the task; its panel is drawn where the title field is watched.
+  if (await xprobe.time('Return', title, 1, 30000) === null) throw new Error('The task did not open');
   await xprobe.quiet(title, 500, 3, 20000);
   await xprobe.click(title.x + title.w - 6, title.y + title.h / 2);
   await xprobe.key('End');
@@ -191,6 +196,25 @@ async function round(xprobe, place, out) {
   await sleep(300);
   await xprobe.key('Escape');
   await sleep(1200);
+}
+
+// What each search key made the side draw, as the X server saw it.
+async function damageRound(xprobe, place, label) {
+  const box = screenRect(place.origin, place.search);
+  const pop = screenRect(place.origin, place.pop, 4);
+  await xprobe.click(box.x + box.w / 2, box.y + box.h / 2);
+  await xprobe.key('ctrl+a');
+  await xprobe.key('BackSpace');
+  await xprobe.type(QUERY);
+  await xprobe.quiet(pop, 400);
+  for (let k = 0; k < 4; k += 1) {
+    const [rects, area, x, y, w, h] = (await xprobe.damage(k % 2 === 0 ? '2' : 'BackSpace', 600)).split(' ').map(Number);
+    console.log(`  ${label} search key ${k + 1}: ${rects} rectangles drawn, ${(area / 1000).toFixed(0)} k pixels in all, within ${w}x${h} at ${x},${y}`
+      + ` (the pop-up's rows: ${pop.w}x${pop.h} at ${pop.x},${pop.y})`);
+    await xprobe.quiet(pop, 250);
+  }
+  await xprobe.key('Escape');
+  await sleep(500);
 }
 
 const sorted = (list) => [...list].sort((a, b) => a - b);
@@ -252,6 +276,8 @@ try {
       + sides.map((s) => `${s.label} search ${ms(s.out.rounds[r].search)}, title ${ms(s.out.rounds[r].title)}`).join('; ')
       + `; load ${loadAverage()}`);
   }
+
+  if (DAMAGE) for (const side of sides) await damageRound(side.xprobe, side.place, side.label);
 
   console.log(`keystroke to changed pixels, ${BOARDS} boards x ${ITEMS} tasks, ${ROUNDS} rounds x ${KEYS} keys a side, sides alternated`);
   for (const [what, name] of [['search', 'search box, key to new results in the pop-up'], ['title', "task's title field, key to the glyph"]]) {

@@ -14,12 +14,16 @@
  *                                  presses the key and polls the region: "MS BX BY BW BH"
  *                                  once a change at least MINW pixels wide shows (a blinking
  *                                  caret is one or two columns), else "miss"
- * Built by bench/keystroke/run.js: cc -O2 xprobe.c -lX11 -lXtst
+ *   damage NAME MS                 presses the key and gathers what the X server reports as
+ *                                  drawn on the screen over MS: "RECTS AREA BX BY BW BH"
+ *                                  (AREA adds the rectangles up; a region drawn twice counts twice)
+ * Built by bench/keystroke/run.js: cc -O2 xprobe.c -lX11 -lXtst -lXdamage
  */
 #define _POSIX_C_SOURCE 200809L
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
+#include <X11/extensions/Xdamage.h>
 #include <stdio.h>
 #include <stdlib.h>
 #include <string.h>
@@ -167,6 +171,45 @@ static void timed(const char *key, int x, int y, int w, int h, int min_width, do
   XDestroyImage(before);
 }
 
+static int damage_event = -1;
+
+static void damage(const char *key, double ms) {
+  Damage d = XDamageCreate(dpy, root, XDamageReportRawRectangles);
+  XSync(dpy, False);
+  while (XPending(dpy)) {
+    XEvent ev;
+    XNextEvent(dpy, &ev);
+  }
+  long rects = 0, area = 0;
+  int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
+  double start = now_ms();
+  if (!keys(key, 1)) {
+    XDamageDestroy(dpy, d);
+    puts("badkey");
+    return;
+  }
+  keys(key, 0);
+  while (now_ms() - start < ms) {
+    while (XPending(dpy)) {
+      XEvent ev;
+      XNextEvent(dpy, &ev);
+      if (ev.type != damage_event + XDamageNotify) continue;
+      XDamageNotifyEvent *n = (XDamageNotifyEvent *)&ev;
+      rects++;
+      area += (long)n->area.width * n->area.height;
+      if (n->area.x < left) left = n->area.x;
+      if (n->area.y < top) top = n->area.y;
+      if (n->area.x + n->area.width > right) right = n->area.x + n->area.width;
+      if (n->area.y + n->area.height > bottom) bottom = n->area.y + n->area.height;
+    }
+    pause_ms(1);
+  }
+  XDamageDestroy(dpy, d);
+  XSync(dpy, False);
+  if (!rects) puts("0 0 0 0 0 0");
+  else printf("%ld %ld %d %d %d %d\n", rects, area, left, top, right - left, bottom - top);
+}
+
 int main(void) {
   dpy = XOpenDisplay(NULL);
   if (!dpy) {
@@ -178,6 +221,8 @@ int main(void) {
     fprintf(stderr, "xprobe: the display has no XTest\n");
     return 1;
   }
+  int damage_error;
+  if (!XDamageQueryExtension(dpy, &damage_event, &damage_error)) damage_event = -1;
   root = DefaultRootWindow(dpy);
   setvbuf(stdout, NULL, _IOLBF, 0);
   char line[512], name[128];
@@ -201,6 +246,9 @@ int main(void) {
       quiet(x, y, w, h, a, b, minw);
     } else if (sscanf(line, "time %127s %d %d %d %d %d %lf", name, &x, &y, &w, &h, &minw, &a) == 7) {
       timed(name, x, y, w, h, minw, a);
+    } else if (sscanf(line, "damage %127s %lf", name, &a) == 2) {
+      if (damage_event < 0) puts("nodamage");
+      else damage(name, a);
     } else {
       puts("unknown");
     }
