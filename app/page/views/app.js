@@ -215,7 +215,8 @@ export function mountApp({
       html += renderSearchResults(searchResults(state, c.view.query), { query: c.view.query, iconSrc, rect });
     }
     if (state.ui.menu) html += `<div class="menu-scrim" data-action="close-menu"></div>`;
-    if (!setRegion(regions.overlay, html)) return false;
+    // Keyed, so a search key rewrites only the result rows that changed (views/search.js).
+    if (!setRegion(regions.overlay, html, { keyed: true })) return false;
     const dialog = regions.overlay.querySelector("dialog");
     if (dialog && !dialog.open && typeof dialog.showModal === "function") {
       dialog.addEventListener("close", () => {
