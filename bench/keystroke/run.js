@@ -168,7 +168,10 @@ async function round(xprobe, place, out) {
   await xprobe.click(box.x + box.w / 2, box.y + box.h / 2);
   await xprobe.key('ctrl+a');
   await xprobe.key('BackSpace');
-  await xprobe.type(QUERY);
+  await xprobe.type(QUERY.slice(0, -1));
+  // A page busy with a long task paints nothing, which looks the same as one at rest: the last
+  // letter of the query is waited for before anything is timed.
+  await xprobe.time(QUERY.at(-1), pop, 1, 30000);
   await xprobe.quiet(pop, 400);
   for (let k = 0; k < KEYS; k += 1) {
     const ms = await xprobe.time(k % 2 === 0 ? '2' : 'BackSpace', pop, 1);
@@ -185,7 +188,10 @@ async function round(xprobe, place, out) {
   await xprobe.quiet(title, 500, 3, 20000);
   await xprobe.click(title.x + title.w - 6, title.y + title.h / 2);
   await xprobe.key('End');
-  await xprobe.quiet(title, 300, 3);
+  // Likewise one glyph, untimed, shows the task's page is ready for typing.
+  await xprobe.time('period', title, 2, 30000);
+  await xprobe.key('BackSpace');
+  await xprobe.quiet(title, 400, 3);
   for (let k = 0; k < KEYS; k += 1) {
     const ms = await xprobe.time(GLYPHS[k % GLYPHS.length], title, 3);
     if (ms === null) out.misses += 1;
