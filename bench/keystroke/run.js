@@ -199,9 +199,13 @@ async function round(xprobe, place, out) {
     await xprobe.quiet(title, 200, 3);
   }
   for (let k = 0; k < KEYS; k += 1) await xprobe.key('BackSpace');
-  await sleep(300);
-  await xprobe.key('Escape');
-  await sleep(1200);
+  await xprobe.quiet(title, 300, 3);
+  // The open panel covers the search box's right end: the task must be closed, and on a busy
+  // machine Escape may come before the page listens again.
+  for (let tries = 0; tries < 3; tries += 1) {
+    if (await xprobe.time('Escape', title, 1, 10000) !== null) break;
+  }
+  await xprobe.quiet(box, 500, 3);
 }
 
 // What each search key made the side draw, as the X server saw it.
