@@ -223,7 +223,26 @@ async function damageRound(xprobe, place, label) {
       + ` (the pop-up's rows: ${pop.w}x${pop.h} at ${pop.x},${pop.y})`);
     await xprobe.quiet(pop, 250);
   }
-  await xprobe.key('Escape');
+  // The same for keys in the task's title field.
+  const title = screenRect(place.origin, place.title, 2);
+  await xprobe.key('ctrl+a');
+  await xprobe.key('BackSpace');
+  await xprobe.type(TASK_QUERY);
+  await xprobe.quiet(pop, 400);
+  await xprobe.time('Return', title, 1, 30000);
+  await xprobe.quiet(title, 500, 3, 20000);
+  await xprobe.click(title.x + title.w - 6, title.y + title.h / 2);
+  await xprobe.key('End');
+  await xprobe.time('period', title, 2, 30000);
+  await xprobe.quiet(title, 400, 3);
+  for (let k = 0; k < 4; k += 1) {
+    const [rects, area, x, y, w, h] = (await xprobe.damage(GLYPHS[k], 600)).split(' ').map(Number);
+    console.log(`  ${label} title key ${k + 1}: ${rects} rectangles drawn, ${(area / 1000).toFixed(0)} k pixels in all, within ${w}x${h} at ${x},${y}`
+      + ` (the field: ${title.w}x${title.h} at ${title.x},${title.y})`);
+    await xprobe.quiet(title, 250, 3);
+  }
+  for (let k = 0; k < 5; k += 1) await xprobe.key('BackSpace');
+  await xprobe.time('Escape', title, 1, 10000);
   await sleep(500);
 }
 
