@@ -236,9 +236,10 @@ async function damageRound(xprobe, place, label) {
   await xprobe.time('period', title, 2, 30000);
   await xprobe.quiet(title, 400, 3);
   for (let k = 0; k < 4; k += 1) {
-    const [rects, area, x, y, w, h] = (await xprobe.damage(GLYPHS[k], 600)).split(' ').map(Number);
+    const said = (await xprobe.damage(GLYPHS[k], 600)).split(' ');
+    const [rects, area, x, y, w, h] = said.map(Number);
     console.log(`  ${label} title key ${k + 1}: ${rects} rectangles drawn, ${(area / 1000).toFixed(0)} k pixels in all, within ${w}x${h} at ${x},${y}`
-      + ` (the field: ${title.w}x${title.h} at ${title.x},${title.y})`);
+      + ` (the field: ${title.w}x${title.h} at ${title.x},${title.y}); first: ${said.slice(6).join(' ')}`);
     await xprobe.quiet(title, 250, 3);
   }
   for (let k = 0; k < 5; k += 1) await xprobe.key('BackSpace');

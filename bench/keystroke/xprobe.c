@@ -15,7 +15,8 @@
  *                                  once a change at least MINW pixels wide shows (a blinking
  *                                  caret is one or two columns), else "miss"
  *   damage NAME MS                 presses the key and gathers what the X server reports as
- *                                  drawn on the screen over MS: "RECTS AREA BX BY BW BH"
+ *                                  drawn on the screen over MS: "RECTS AREA BX BY BW BH", then
+ *                                  the first eight rectangles as WxH@X,Y+MS
  *                                  (AREA adds the rectangles up; a region drawn twice counts twice)
  * Built by bench/keystroke/run.js: cc -O2 xprobe.c -lX11 -lXtst -lXdamage
  */
@@ -181,6 +182,7 @@ static void damage(const char *key, double ms) {
     XNextEvent(dpy, &ev);
   }
   long rects = 0, area = 0;
+  char seen[8][64];
   int left = 1 << 30, top = 1 << 30, right = -1, bottom = -1;
   double start = now_ms();
   if (!keys(key, 1)) {
@@ -195,6 +197,10 @@ static void damage(const char *key, double ms) {
       XNextEvent(dpy, &ev);
       if (ev.type != damage_event + XDamageNotify) continue;
       XDamageNotifyEvent *n = (XDamageNotifyEvent *)&ev;
+      if (rects < 8) {
+        int at = (int)(now_ms() - start);
+        snprintf(seen[rects], sizeof seen[rects], " %dx%d@%d,%d+%dms", n->area.width, n->area.height, n->area.x, n->area.y, at);
+      }
       rects++;
       area += (long)n->area.width * n->area.height;
       if (n->area.x < left) left = n->area.x;
@@ -207,7 +213,11 @@ static void damage(const char *key, double ms) {
   XDamageDestroy(dpy, d);
   XSync(dpy, False);
   if (!rects) puts("0 0 0 0 0 0");
-  else printf("%ld %ld %d %d %d %d\n", rects, area, left, top, right - left, bottom - top);
+  else {
+    printf("%ld %ld %d %d %d %d", rects, area, left, top, right - left, bottom - top);
+    for (long i = 0; i < rects && i < 8; i++) fputs(seen[i], stdout);
+    putchar('\n');
+  }
 }
 
 int main(void) {
