@@ -25,15 +25,17 @@ export const BOARD_TITLE_MAX = 120;
 
 const MONTHS = ["Jan", "Feb", "Mar", "Apr", "May", "Jun", "Jul", "Aug", "Sep", "Oct", "Nov", "Dec"];
 
+const ENTITY = { "&": "&amp;", "<": "&lt;", ">": "&gt;", '"': "&quot;", "'": "&#039;" };
+const SPECIAL = /[&<>"']/;
+const SPECIALS = /[&<>"']/g;
+
+// One pass, and none at all for the usual text with nothing to escape: a board's redraw escapes
+// every title, name and attribute of every task, and five replacements a value were a large
+// share of it in the desktop window's engine.
 export function escapeHtml(value) {
   if (value === null || value === undefined) return "";
-  // The ampersand goes first so the entities written below are not escaped twice.
-  return String(value)
-    .replace(/&/g, "&amp;")
-    .replace(/</g, "&lt;")
-    .replace(/>/g, "&gt;")
-    .replace(/"/g, "&quot;")
-    .replace(/'/g, "&#039;");
+  const text = String(value);
+  return SPECIAL.test(text) ? text.replace(SPECIALS, (ch) => ENTITY[ch]) : text;
 }
 
 // A JSON object, as opposed to an array, null or a plain value.

@@ -6,8 +6,12 @@
 // page's "online" event, which polls at once, to two frames after the new title is in the page;
 // the poll's network time included), with the regions of the page that redraw rewrote. Both
 // sides are timed by the same in-page code (bench/support/page-probes.js) with the page's own
-// clock, and their timed poll is off so only the measured passes run. Medians of the rounds;
-// printed, never asserted.
+// clock, and their timed poll is off so only the measured passes run. The side that goes first
+// changes every round, so a busy machine weighs on both alike. Medians of the rounds with their
+// spread (lowest to highest); printed, never asserted.
+// The window runs under WebDriver here, which draws through GL (a window started as a person
+// starts it draws without): the in-page marks this bench reads need a way into the page, and
+// bench/keystroke measures the other drawing path from the X server instead.
 //   bench/render/run.js [--rounds N] [--items N] [--binary PATH] [--page-dir DIR]
 import { webSession } from '../../e2e/support/suite-server.js';
 import { chromiumApp } from '../support/chromium-app.js';
@@ -50,13 +54,14 @@ try {
   }
   let edit = 0;
   for (let round = 0; round < ROUNDS; round += 1) {
-    for (const [label, side] of sides) {
+    const order = round % 2 === 0 ? sides : [...sides].reverse();
+    for (const [label, side] of order) {
       const first = await side.run(pageAct, { act: 'open', board: String(board.boardId), items: ITEMS });
       figures[`Columns|${label}`].first.push(first.ms);
     }
     for (const layout of ['Columns', 'List']) {
       if (layout === 'List') {
-        for (const [label, side] of sides) {
+        for (const [label, side] of order) {
           const first = await side.run(pageAct, { act: 'layout', layout: 'list', items: ITEMS });
           figures[`List|${label}`].first.push(first.ms);
         }
@@ -69,7 +74,7 @@ try {
         expectedVersions: item.fieldVersions ?? {},
         changes: { titleMarkdown: title },
       });
-      for (const [label, side] of sides) {
+      for (const [label, side] of order) {
         const redraw = await side.run(pageAct, { act: 'poll', text: title });
         figures[`${layout}|${label}`].redraw.push(redraw.ms);
         figures[`${layout}|${label}`].pass.push(redraw.pass);
@@ -81,15 +86,16 @@ try {
       await side.run(pageAct, { act: 'home' });
     }
   }
-  console.log(`one board of ${ITEMS} tasks, median of ${ROUNDS} rounds (the poll's network time is part of the redraw)`);
+  console.log(`one board of ${ITEMS} tasks, median of ${ROUNDS} rounds, sides alternated (the poll's network time is part of the redraw)`);
+  const spread = (list) => `${Math.min(...list).toFixed(0)}-${Math.max(...list).toFixed(0)}`;
+  const both = (w, c) => `window ${median(w).toFixed(0)} ms (${spread(w)}), Chromium ${median(c).toFixed(0)} ms (${spread(c)}), `
+    + `window / Chromium ${(median(w) / median(c)).toFixed(2)} x`;
   for (const layout of ['Columns', 'List']) {
     const w = figures[`${layout}|window`];
     const c = figures[`${layout}|Chromium --app`];
-    console.log(`${layout.padEnd(8)} first draw: window ${median(w.first).toFixed(0)} ms, Chromium ${median(c.first).toFixed(0)} ms, `
-      + `window / Chromium ${(median(w.first) / median(c.first)).toFixed(2)} x`);
-    console.log(`${''.padEnd(8)} redraw after one change: window ${median(w.redraw).toFixed(0)} ms, Chromium ${median(c.redraw).toFixed(0)} ms, `
-      + `window / Chromium ${(median(w.redraw) / median(c.redraw)).toFixed(2)} x   (aim <= 1.5 x)`);
-    console.log(`${''.padEnd(8)} of which between the poll pass's own start and end marks: window ${median(w.pass).toFixed(0)} ms, Chromium ${median(c.pass).toFixed(0)} ms`);
+    console.log(`${layout.padEnd(8)} first draw: ${both(w.first, c.first)}   (aim <= 1.2 x)`);
+    console.log(`${''.padEnd(8)} redraw after one change: ${both(w.redraw, c.redraw)}   (aim <= 1.2 x)`);
+    console.log(`${''.padEnd(8)} of which between the poll pass's own start and end marks: ${both(w.pass, c.pass)}   (aim < 100 ms)`);
     for (const [label] of sides) console.log(`${''.padEnd(8)} one-task change in ${label}: ${regionsText(regions[`${layout}|${label}`])}`);
   }
   console.log(`load average after: ${loadAverage()}`);

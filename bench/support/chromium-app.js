@@ -37,6 +37,10 @@ export function chromiumApp(serverUrl, { screen = '1920x1080x24', width = 1440, 
     get pid() {
       return child.pid;
     },
+    /** The X display Chromium is shown on. */
+    get display() {
+      return xvfb?.display ?? null;
+    },
     run: (fn, arg = null) => page.evaluate(fn, arg),
     /** Wall-clock ms at which Chromium was launched. */
     launchedAt() {

@@ -127,9 +127,16 @@ describe('the browser build from start to end', { timeout: 300000 }, () => {
     await firstColumn.locator('.wadd').click();
     const dialog = page.locator('dialog#dlg-add-task');
     await dialog.waitFor();
+    // The root is marked while the dialog is open, so the scroll bars under it are hidden.
+    const underDialog = () => page.evaluate(() => ({
+      marked: document.documentElement.classList.contains('modal-open'),
+      bars: CSS.supports('scrollbar-width', 'none') ? getComputedStyle(document.getElementById('page')).scrollbarWidth : 'none',
+    }));
+    assert.deepEqual(await underDialog(), { marked: true, bars: 'none' });
     await page.locator('#dlg-title').fill(HOSTILE);
     await dialog.locator('button[type="submit"]').click();
     await dialog.waitFor({ state: 'detached' });
+    assert.equal((await underDialog()).marked, false, 'the mark goes with the dialog');
 
     const card = page.locator('.wcard', { hasText: HOSTILE });
     await card.waitFor();

@@ -129,3 +129,16 @@ test("every font size comes from a token", () => {
   }
   assert.deepEqual(problems, []);
 });
+
+// A rule that asks the root or the body whether it holds something is checked again on every
+// write anywhere in the document, and the desktop window's engine restyles all of it each time
+// (a search keystroke's frame took twice as long); such a state is a class the controller sets.
+test("no rule asks the root or the body with :has()", () => {
+  const problems = [];
+  for (const sheet of SHEETS) {
+    for (const { context } of declarations(sheet.css)) {
+      if (/(^|[\s,>(])(html|body|:root)(\.[\w-]+|\[[^\]]*\])*:has\(/.test(context)) problems.push(`${sheet.name}: ${context}`);
+    }
+  }
+  assert.deepEqual([...new Set(problems)], []);
+});

@@ -28,6 +28,8 @@ export { liveState, lineIcon, formatRoute };
 
 export const TOAST_MS = 3200;
 export const TICK_MS = 60000;
+// On the root while a modal dialog is open (base.css hides the scroll bars under it).
+export const MODAL_CLASS = "modal-open";
 
 const SKELETON = `<div id="app" class="app" data-mode="wide">`
   + `<div id="hdr"></div>`
@@ -202,6 +204,12 @@ export function mountApp({
     c.taskUi.draw();
   }
 
+  // The root's mark for the style rule that hides the scroll bars under an open dialog.
+  function markModal() {
+    const open = Boolean(regions.overlay.querySelector("dialog[open]"));
+    if (doc.documentElement.classList.contains(MODAL_CLASS) !== open) doc.documentElement.classList.toggle(MODAL_CLASS, open);
+  }
+
   let openDialog = null;
   function drawOverlay() {
     const state = store.state;
@@ -215,10 +223,12 @@ export function mountApp({
       html += renderSearchResults(searchResults(state, c.view.query), { query: c.view.query, iconSrc, rect });
     }
     if (state.ui.menu) html += `<div class="menu-scrim" data-action="close-menu"></div>`;
-    if (!setRegion(regions.overlay, html)) return false;
+    // Keyed, so a search key rewrites only the result rows that changed (views/search.js).
+    if (!setRegion(regions.overlay, html, { keyed: true })) return false;
     const dialog = regions.overlay.querySelector("dialog");
     if (dialog && !dialog.open && typeof dialog.showModal === "function") {
       dialog.addEventListener("close", () => {
+        markModal();
         if (openDialog === dialog && store.state.ui.dialog) store.set("ui", { dialog: null });
       });
       openDialog = dialog;
@@ -228,6 +238,7 @@ export function mountApp({
         dialog.setAttribute("open", "");
       }
     }
+    markModal();
     return true;
   }
 

@@ -10,6 +10,22 @@ import { SEARCH_LIMIT, SEARCH_POP_ID } from "./frame.js";
 const e = escapeHtml;
 const lower = (value) => String(value ?? "").toLocaleLowerCase();
 
+// Each task's searched text, lower-cased, kept beside the task object: lower-casing five
+// thousand titles with their notes on every key in the search box took most of a keystroke in
+// the desktop window's engine (30-60 ms, against 1 ms in Chromium). The title and notes it was
+// made from are kept with it, so a task changed in place is lower-cased afresh.
+const searchedText = new WeakMap();
+
+function haystack(item) {
+  const title = item.titleMarkdown ?? "";
+  const notes = item.descriptionMarkdown ? String(item.descriptionMarkdown) : "";
+  const kept = searchedText.get(item);
+  if (kept && kept.title === title && kept.notes === notes) return kept.text;
+  const text = lower(`${title} ${notes}`);
+  searchedText.set(item, { title, notes, text });
+  return text;
+}
+
 export function searchResults(state, query, { limit = SEARCH_LIMIT } = {}) {
   const needle = lower(String(query ?? "").trim());
   if (!needle) return [];
@@ -20,9 +36,8 @@ export function searchResults(state, query, { limit = SEARCH_LIMIT } = {}) {
   for (const boardId of state?.loadedBoards || []) {
     const board = boardById(state, boardId);
     for (const item of itemsOf(state, boardId)) {
-      if (!item || isNote(item)) continue;
-      const notes = item.descriptionMarkdown ? String(item.descriptionMarkdown) : "";
-      if (lower(`${item.titleMarkdown ?? ""} ${notes}`).includes(needle)) {
+      if (!item || typeof item !== "object" || isNote(item)) continue;
+      if (haystack(item).includes(needle)) {
         results.push({ type: "task", item, board });
       }
     }
@@ -38,12 +53,18 @@ export function resultTarget(result) {
   return { action: "open-task", board: String(item.boardId ?? result?.board?.boardId ?? ""), item: String(item.itemId ?? "") };
 }
 
+// Each row is keyed by its place, so a key that changes the results while the pop-up keeps its
+// place and its number of rows rewrites only the rows whose result changed, and the pop-up
+// itself stays: the desktop window's engine repainted the whole window each time a new pop-up
+// took the old one's place (Chromium repaints the pop-up alone).
+const rowKey = (at) => ` data-region="sr:${at}"`;
+
 // The rows are options of a listbox that the search box drives with the arrows while keeping
 // the focus, so they stay out of the Tab order; the pointer still clicks them.
 function row(result, at, iconSrc) {
   const cls = `sr-row${at === 0 ? " is-first" : ""}`;
   const target = resultTarget(result);
-  const open = `<button type="button" class="${cls}" id="sr-${at}" role="option" aria-selected="false" tabindex="-1"`
+  const open = `<button type="button" class="${cls}" id="sr-${at}"${rowKey(at)} role="option" aria-selected="false" tabindex="-1"`
     + ` data-action="${target.action}" data-board="${e(target.board)}"`;
   if (result.type === "board") {
     const board = result.board || {};
@@ -68,7 +89,7 @@ export function renderSearchResults(results, { query = "", iconSrc, rect } = {})
   const body = list.length
     ? list.map((result, at) => row(result, at, iconSrc)).join("")
     // A listbox must hold options, so the line is one that cannot be picked.
-    : `<p class="sr-none" role="option" aria-disabled="true" aria-selected="false">Nothing found</p>`;
+    : `<p class="sr-none"${rowKey("none")} role="option" aria-disabled="true" aria-selected="false">Nothing found</p>`;
   return `<div class="search-pop" id="${SEARCH_POP_ID}" role="listbox" aria-label="Search results"`
     + ` style="top:${top}px;left:${left}px;width:${width}px">${body}</div>`;
 }

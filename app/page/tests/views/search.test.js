@@ -2,6 +2,7 @@ import { describe, it } from "node:test";
 import assert from "node:assert/strict";
 
 import { renderSearchResults, resultTarget, searchResults } from "../../views/search.js";
+import { changedParts, splitKeyed } from "../../views/app/keyed.js";
 import { NASTY, assertInert, count, find, has, text } from "../support/markup.js";
 
 const item = (boardId, itemId, title, extra = {}) => ({
@@ -52,6 +53,18 @@ describe("searching", () => {
     assert.equal(results.length, 8);
     assert.ok(results.every((r) => r.type === "board"));
     assert.deepEqual(keys(searchResults(many, "roof", { limit: 3 })), ["board:r0", "board:r1", "board:r2"]);
+  });
+
+  it("reads a task changed in place afresh, not as it was first searched", () => {
+    const s = state();
+    const task = s.itemsByBoard.get("b1")[0];
+    assert.deepEqual(keys(searchResults(s, "gutter")), ["task:i1"]);
+    // The same object, renamed and given notes: the next key searches what it says now.
+    task.titleMarkdown = "Sweep the path";
+    assert.deepEqual(keys(searchResults(s, "gutter")), []);
+    assert.deepEqual(keys(searchResults(s, "SWEEP")), ["task:i1"]);
+    task.descriptionMarkdown = "Mind the Gutter";
+    assert.deepEqual(keys(searchResults(s, "gutter")), ["task:i1"]);
   });
 
   it("copes with a state that has loaded nothing", () => {
@@ -119,6 +132,22 @@ describe("the results pop-up", () => {
     assert.deepEqual(fromRows, results.map(resultTarget));
     assert.deepEqual(fromRows[0], { action: "open-board", board: "b2", item: null });
     assert.deepEqual(fromRows[4], { action: "open-task", board: "b1", item: "i2" });
+  });
+
+  it("keys its rows by place, so a key that changes some results rewrites only those rows", () => {
+    const pop = (query) => splitKeyed(renderSearchResults(searchResults(state(), query), { query, rect }));
+    const cases = [
+      // "roof" and "roo" find the same five: nothing to write.
+      { from: "roof", to: "roo", changed: [] },
+      // The same number of results in another order: each row whose result moved.
+      { from: "roof tiles", to: "gutter", changed: [0] },
+      // Five results against one: the pop-up is written whole.
+      { from: "roof", to: "gutter", changed: null },
+      { from: "roof", to: "nothing like it", changed: null },
+    ];
+    for (const c of cases) assert.deepEqual(changedParts(pop(c.from), pop(c.to)), c.changed, `${c.from} -> ${c.to}`);
+    assert.deepEqual(pop("roof").keys, ["sr:0", "sr:1", "sr:2", "sr:3", "sr:4"]);
+    assert.deepEqual(pop("nothing like it").keys, ["sr:none"]);
   });
 
   it("a task whose record lacks its board id takes the board it was found on", () => {

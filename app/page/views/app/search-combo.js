@@ -73,7 +73,9 @@ export function installSearchCombo(c) {
 
   if (typeof win.MutationObserver === "function") {
     const watch = new win.MutationObserver(() => apply());
-    for (const region of [c.regions.hdr, c.regions.overlay]) if (region) watch.observe(region, { childList: true });
+    if (c.regions.hdr) watch.observe(c.regions.hdr, { childList: true });
+    // A search key or a poll may rewrite single rows of the pop-up, deep in the overlay.
+    if (c.regions.overlay) watch.observe(c.regions.overlay, { childList: true, subtree: true });
   }
 
   // Typing changes the list, so no option stays active (the first is again what Enter opens).

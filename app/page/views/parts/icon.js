@@ -128,6 +128,8 @@ function sizeOf(value, fallback) {
   return Number.isFinite(px) && px > 0 ? px : fallback;
 }
 
+const lineIcons = new Map();
+
 export function lineIcon(name, size = 20, extraClass = "") {
   if (size && typeof size === "object") {
     extraClass = size.className ?? size.cls ?? size.extraClass ?? "";
@@ -135,12 +137,17 @@ export function lineIcon(name, size = 20, extraClass = "") {
   }
   const px = sizeOf(size, 20);
   const key = Object.hasOwn(DRAWINGS, name) ? name : "file";
-  const cls = extraClass ? `li ${escapeHtml(extraClass)}` : "li";
-  return (
-    `<svg class="${cls}" data-icon="${key}" viewBox="0 0 24 24" width="${px}" height="${px}" fill="none" ` +
-    `stroke="currentColor" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round" ` +
-    `aria-hidden="true" focusable="false">${DRAWINGS[key]}</svg>`
-  );
+  // Built once for each icon, size and class: a board draws several for every task.
+  const memo = `${key}|${px}|${extraClass}`;
+  let markup = lineIcons.get(memo);
+  if (markup === undefined) {
+    const cls = extraClass ? `li ${escapeHtml(extraClass)}` : "li";
+    markup = `<svg class="${cls}" data-icon="${key}" viewBox="0 0 24 24" width="${px}" height="${px}" fill="none" `
+      + `stroke="currentColor" stroke-width="1.8" stroke-linecap="round" stroke-linejoin="round" `
+      + `aria-hidden="true" focusable="false">${DRAWINGS[key]}</svg>`;
+    lineIcons.set(memo, markup);
+  }
+  return markup;
 }
 
 // The square a task icon sits in; its size goes to the style sheet through --s.

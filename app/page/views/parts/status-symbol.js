@@ -43,8 +43,13 @@ function sizeOf(value, fallback) {
   return Number.isFinite(n) && n > 0 ? n : fallback;
 }
 
+// The drawings are the same for the same status, size and labelling, and a board draws one or
+// two for every task, so each is built once.
+const drawn = new Map();
+
 // statusSymbol(status, size = 20, labelled = false); an options object { size, label } is
 // read as well, so callers may name what they pass.
+
 export function statusSymbol(status, size = 20, labelled = false) {
   if (size && typeof size === "object") {
     labelled = size.label ?? size.labelled ?? false;
@@ -52,6 +57,16 @@ export function statusSymbol(status, size = 20, labelled = false) {
   }
   const px = sizeOf(size, 20);
   const info = statusInfo(status);
+  const key = `${info.key}|${px}|${Boolean(labelled)}`;
+  let markup = drawn.get(key);
+  if (markup === undefined) {
+    markup = symbolMarkup(info, px, labelled);
+    drawn.set(key, markup);
+  }
+  return markup;
+}
+
+function symbolMarkup(info, px, labelled) {
   const a11y = labelled
     ? `role="img" aria-label="${escapeHtml(info.label)}"`
     : `aria-hidden="true"`;
