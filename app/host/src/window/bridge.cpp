@@ -63,9 +63,11 @@ void post_to_main(Task task) {
 Bridge::Bridge(WebKitWebView* view, GtkWindow* window, const CommandTable& table, HostState state)
     : view_(view),
       state_(state),
-      dispatcher_(table, post_to_main),
+      dispatcher_(table, post_to_main, kRuntimeWorkers, kWorkerIdleLimit, written_answer),
       operations_(window, GTK_WIDGET(view)) {
   state_.window = window;
+  // The engine's processes take a while to start; the copy is read meanwhile.
+  start_copy_read_ahead();
   WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
   std::string signal = std::string("script-message-with-reply-received::") + kBridgeHandler;
   g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), this);
