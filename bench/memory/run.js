@@ -38,7 +38,10 @@ async function sample(spec, withHost) {
     const all = treeMemory(tree);
     method = all.method;
     const host = withHost ? treeMemory([tree.find((pid) => commandName(pid) === 'evrinpellam') ?? running.pid]) : null;
-    return { once: all.once, pss: all.pss, processes: all.processes, hostPss: host?.pss, hostOnce: host?.once };
+    // Each process on its own (its shared libraries counted in full), to show where a tree's
+    // memory lies; the same library appears under several processes here.
+    const each = tree.map((pid) => ({ name: commandName(pid), ...treeMemory([pid]) })).filter((row) => row.processes > 0);
+    return { once: all.once, pss: all.pss, processes: all.processes, hostPss: host?.pss, hostOnce: host?.once, each };
   } finally {
     await running.stop();
   }
@@ -63,6 +66,10 @@ async function measureSize(items) {
       const w = got.window[round];
       const c = got.chromium[round];
       console.log(`  round ${round + 1} (${order[0]} first, load ${loadAverage()}): window once ${mb(w.once)} MB, PSS ${mb(w.pss)} MB over ${w.processes} (host PSS ${mb(w.hostPss)} MB); Chromium once ${mb(c.once)} MB, PSS ${mb(c.pss)} MB over ${c.processes}`);
+    }
+    for (const side of ['window', 'chromium']) {
+      const rows = got[side][ROUNDS - 1].each.sort((a, b) => b.once - a.once);
+      console.log(`  ${side}, last round, each process alone (once / PSS / private): ${rows.map((r) => `${r.name} ${mb(r.once)}/${mb(r.pss)}/${mb(r.uss)}`).join(', ')}`);
     }
     const of = (side, key) => spread(got[side].map((row) => row[key]));
     const [wo, co, wp, cp] = [of('window', 'once'), of('chromium', 'once'), of('window', 'pss'), of('chromium', 'pss')];

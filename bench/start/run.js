@@ -6,7 +6,9 @@
 // cap), then closed. For every timed launch, bench/support/screen-settle.c watches the display
 // from before the launch, and bench/support/timed-launch.sh notes the launch moment on the same
 // wall clock; the figure is the moment the screen first showed the pixels it then kept for
-// three seconds (the window mapping is printed beside it). The sides alternate which goes first
+// three seconds, and the moment from which it differed from those in at most 1% of the screen
+// (the board is in place; the sync indicator may still turn while the first poll runs); the
+// window mapping is printed beside them. The sides alternate which goes first
 // in each round, so a busy spell of the machine falls on both. Printed, never asserted.
 //   bench/start/run.js [--rounds N] [--boards N] [--sizes 50,250,1000] [--binary PATH] [--page-dir DIR]
 import { statSync } from 'node:fs';
@@ -31,7 +33,7 @@ async function launchOnce(spec) {
   try {
     const seen = await running.settled;
     if (!seen.final) throw new Error('The screen never settled');
-    return { mapped: seen.mapped - seen.launched, final: seen.final - seen.launched, changes: seen.changes };
+    return { mapped: seen.mapped - seen.launched, near: seen.near - seen.launched, final: seen.final - seen.launched, changes: seen.changes };
   } finally {
     await running.stop();
   }
@@ -55,15 +57,18 @@ async function measureSize(items) {
     for (let round = 0; round < ROUNDS; round += 1) {
       const order = round % 2 ? ['chromium', 'window'] : ['window', 'chromium'];
       for (const side of order) times[side].push(await launchOnce(sides[side]));
-      const line = (side) => `${side} mapped ${ms(times[side][round].mapped)}, final pixels ${ms(times[side][round].final)}`;
+      const line = (side) => `${side} mapped ${ms(times[side][round].mapped)}, board in place ${ms(times[side][round].near)}, final pixels ${ms(times[side][round].final)}`;
       console.log(`  round ${round + 1} (${order[0]} first, load ${loadAverage()}): ${line('window')}; ${line('chromium')}`);
     }
     const w = spread(times.window.map((t) => t.final));
     const c = spread(times.chromium.map((t) => t.final));
     const wm = spread(times.window.map((t) => t.mapped));
     const cm = spread(times.chromium.map((t) => t.mapped));
-    console.log(`${BOARDS} x ${items}, launch to the first board's final pixels, ${ROUNDS} launches each, sides alternated:`);
-    console.log(`  window ${range(w)}   Chromium --app ${range(c)}   window / Chromium ${(w.median / c.median).toFixed(2)} x (aim <= 0.5 x)`);
+    const wn = spread(times.window.map((t) => t.near));
+    const cn = spread(times.chromium.map((t) => t.near));
+    console.log(`${BOARDS} x ${items}, from launch, ${ROUNDS} launches each, sides alternated:`);
+    console.log(`  to the first board's final pixels: window ${range(w)}   Chromium --app ${range(c)}   window / Chromium ${(w.median / c.median).toFixed(2)} x (aim <= 0.5 x)`);
+    console.log(`  to the board in place (all but 1% of the screen final; a spinner or a changing label may still move): window ${range(wn)}   Chromium ${range(cn)}   ${(wn.median / cn.median).toFixed(2)} x`);
     console.log(`  window mapped: window ${range(wm)}   Chromium ${range(cm)}   ${(wm.median / cm.median).toFixed(2)} x`);
   } finally {
     await desk.close();

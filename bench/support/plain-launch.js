@@ -30,7 +30,7 @@ export function screenWatcher() {
 /**
  * Starts `binary` with `args` through timed-launch.sh (which notes the launch moment) on a new
  * Xvfb display of size `screen`. With `watch`, the screen watcher runs from before the launch
- * and `settled` resolves to { launched, mapped, final } in wall-clock ms. Answers
+ * and `settled` resolves to { launched, mapped, near, final } in wall-clock ms. Answers
  * { pid, tree(), launchedAt(), settled, display, stop() }.
  */
 export async function plainLaunch({ binary, args = [], env = {}, screen = '1920x1080x24', watch = false, quietMs = 3000, home }) {
@@ -50,8 +50,8 @@ export async function plainLaunch({ binary, args = [], env = {}, screen = '1920x
     const ready = new Promise((done) => lines.once('line', done));
     settled = new Promise((done, fail) => {
       lines.on('line', (line) => {
-        const found = /^mapped (\d+) final (\d+) changes (\d+)/.exec(line);
-        if (found) done({ mapped: Number(found[1]) / 1e6, final: Number(found[2]) / 1e6, changes: Number(found[3]) });
+        const found = /^mapped (\d+) final (\d+) near (\d+) changes (\d+)/.exec(line);
+        if (found) done({ mapped: Number(found[1]) / 1e6, final: Number(found[2]) / 1e6, near: Number(found[3]) / 1e6, changes: Number(found[4]) });
       });
       watcher.once('exit', (code) => fail(new Error(`The screen watcher ended (${code}) without a result`)));
     });

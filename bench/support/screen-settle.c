@@ -4,8 +4,11 @@
  * settled on. The whole screen is read through shared memory every few milliseconds and
  * hashed; the watch ends once the screen has not changed for --quiet-ms after a window was
  * mapped (or after --timeout-ms). Prints one line:
- *   mapped NS final NS changes N
- * (nanoseconds since the epoch; NS is 0 when nothing was seen). Started before the program.
+ *   mapped NS final NS near NS changes N
+ * (nanoseconds since the epoch; NS is 0 when nothing was seen). `near` is the first moment from
+ * which every screen shown differed from the final one in at most 1% of its 32x32 tiles: the
+ * content is in place and only something small (a spinner, a clock-like label) still moves.
+ * Started before the program.
  *   screen-settle [--quiet-ms 3000] [--timeout-ms 120000] [--interval-ms 8]
  */
 #define _GNU_SOURCE
@@ -32,6 +35,18 @@ static uint64_t hash_image(const XImage *image) {
   const uint64_t *p = (const uint64_t *)image->data;
   for (size_t i = 0; i < words; i++) h = (h ^ p[i]) * 1099511628211ULL;
   return h;
+}
+
+enum { kTile = 32 };
+
+/* One hash per 32x32 tile, so two screens can be compared by the area where they differ. */
+static void hash_tiles(const XImage *image, uint64_t *tiles, int across, int down) {
+  for (int i = 0; i < across * down; i++) tiles[i] = 1469598103934665603ULL;
+  for (int y = 0; y < image->height; y++) {
+    const uint32_t *row = (const uint32_t *)(image->data + (size_t)y * image->bytes_per_line);
+    uint64_t *line = tiles + (size_t)(y / kTile) * across;
+    for (int x = 0; x < image->width; x++) line[x / kTile] = (line[x / kTile] ^ row[x]) * 1099511628211ULL;
+  }
 }
 
 static long option(int argc, char **argv, const char *name, long fallback) {
@@ -77,6 +92,13 @@ int main(int argc, char **argv) {
   static uint64_t seen_hash[kSeen];
   static int64_t seen_at[kSeen];
   int seen = 0;
+  /* Every change's moment and tiles, for the `near` moment. */
+  enum { kChanges = 2048 };
+  const int across = (width + kTile - 1) / kTile, down = (height + kTile - 1) / kTile;
+  const size_t tiles_each = (size_t)across * down;
+  uint64_t *tiles = calloc(kChanges * tiles_each, sizeof *tiles);
+  static int64_t change_at[kChanges];
+  int kept = 0;
   for (;;) {
     while (XPending(display)) {
       XEvent event;
@@ -91,6 +113,10 @@ int main(int argc, char **argv) {
       if (last != 0) changes++;
       last = h;
       changed_at = t;
+      if (kept < kChanges && tiles) {
+        hash_tiles(image, tiles + kept * tiles_each, across, down);
+        change_at[kept++] = t;
+      }
       int known = 0;
       for (int i = 0; i < seen; i++) known |= seen_hash[i] == h;
       if (!known && seen < kSeen) {
@@ -105,8 +131,20 @@ int main(int argc, char **argv) {
   }
   for (int i = 0; i < seen; i++)
     if (seen_hash[i] == last) first_seen_final = seen_at[i];
-  printf("mapped %lld final %lld changes %ld\n", (long long)mapped,
-         (long long)(changes ? first_seen_final : 0), changes);
+  int64_t near = 0;
+  if (kept > 0 && tiles) {
+    const uint64_t *final_tiles = tiles + (kept - 1) * tiles_each;
+    const size_t allowed = tiles_each / 100;
+    for (int i = kept - 1; i >= 0; i--) {
+      size_t differing = 0;
+      for (size_t k = 0; k < tiles_each; k++) differing += tiles[i * tiles_each + k] != final_tiles[k];
+      if (differing > allowed) break;
+      near = change_at[i];
+    }
+  }
+  printf("mapped %lld final %lld near %lld changes %ld\n", (long long)mapped,
+         (long long)(changes ? first_seen_final : 0), (long long)(changes ? near : 0), changes);
+  free(tiles);
   XShmDetach(display, &shm);
   shmdt(shm.shmaddr);
   XCloseDisplay(display);
