@@ -29,8 +29,19 @@ export function chromiumApp(serverUrl, { screen = '1920x1080x24', width = 1440, 
   let browser = null;
   let page = null;
 
+  const appArgs = (path = '/pellam/') => [
+    `--user-data-dir=${profile}`, '--no-sandbox', '--disable-gpu',
+    '--disable-quic', '--no-first-run', '--no-default-browser-check', '--disable-background-networking',
+    '--disable-component-update', '--disable-sync', '--password-store=basic',
+    `--window-size=${width},${height}`, `--app=${serverUrl}${path}`,
+  ];
+
   const self = {
     keptChars: 0,
+    /** What bench/support/plain-launch.js needs to start this profile as a person does (no DevTools). */
+    plainSpec(path) {
+      return { binary: CHROMIUM, args: appArgs(path), home, screen };
+    },
     get page() {
       return page;
     },
@@ -48,12 +59,7 @@ export function chromiumApp(serverUrl, { screen = '1920x1080x24', width = 1440, 
     },
     async start(path = '/pellam/') {
       xvfb ??= await startXvfb(screen);
-      const args = [
-        '--remote-debugging-port=0', `--user-data-dir=${profile}`, '--no-sandbox', '--disable-gpu',
-        '--disable-quic', '--no-first-run', '--no-default-browser-check', '--disable-background-networking',
-        '--disable-component-update', '--disable-sync', '--password-store=basic',
-        `--window-size=${width},${height}`, `--app=${serverUrl}${path}`,
-      ];
+      const args = ['--remote-debugging-port=0', ...appArgs(path)];
       child = spawn(TIMED_LAUNCH, args, {
         env: { ...process.env, DISPLAY: xvfb.display, EVRIN_REAL_BINARY: CHROMIUM, EVRIN_LAUNCH_FILE: launchFile },
         stdio: ['ignore', 'ignore', 'pipe'],

@@ -72,6 +72,10 @@ export function windowBench(serverUrl, { screen = '1920x1080x24' } = {}) {
       return Number(readFileSync(launchFile, 'utf8').trim()) / 1e6;
     },
     hostPid,
+    /** What bench/support/plain-launch.js needs to start this window as a person does. */
+    plainSpec() {
+      return { binary: binaryPath(), env: { ...env, HOME: config.home }, home: config.home, screen };
+    },
     /** The host and every process under it (the engine's web and network processes). */
     processes() {
       const host = hostPid();

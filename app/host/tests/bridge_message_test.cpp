@@ -109,4 +109,28 @@ TEST_F(BridgeCall, DeepValuesAreRefusedAndNothingIsWritten) {
             R"({"ok":true,"value":{"a":[1,{"b":2}]}})");
 }
 
+// An answer written out on the worker reaches the page as exactly the same text.
+TEST(ReplyText, AWrittenAnswerGivesTheSameText) {
+  const json cases[] = {
+      nullptr,
+      true,
+      "a text with \"quotes\", a \\ and a line\nbreak",
+      json::parse(R"({"status":200,"body":[{"b":1,"a":[1.5,null,"\u00e9"]}],"etag":"\"v1\""})"),
+      json::array(),
+      json::object(),
+      std::string("not UTF-8: \xff\xfe"),  // replaced, not refused
+  };
+  for (const json& value : cases) {
+    const host::Outcome plain = host::Outcome::answer(value);
+    const host::Outcome written = host::written_answer(host::Outcome::answer(value));
+    EXPECT_TRUE(written.value().is_null());
+    ASSERT_TRUE(written.written().has_value());
+    EXPECT_EQ(host::reply_text(written), host::reply_text(plain));
+    EXPECT_EQ(json::parse(host::reply_text(written), nullptr, false)["ok"], true) << value.dump(-1, ' ', false, json::error_handler_t::replace);
+  }
+  const host::Outcome refused = host::written_answer(host::Outcome::refuse("No."));
+  EXPECT_FALSE(refused.ok());
+  EXPECT_EQ(host::reply_text(refused), R"({"ok":false,"error":"No."})");
+}
+
 }  // namespace

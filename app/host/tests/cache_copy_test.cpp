@@ -6,6 +6,9 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
+#include <functional>
+#include <optional>
 #include <set>
 #include <string>
 #include <thread>
@@ -270,6 +273,76 @@ TEST_F(CacheCopyTest, OversizedFilesAreNeverParsed) {
   ScratchConfigHome::write_file(file(), wrapping + std::string(cache::kMaxFileBytes, ' '));
   EXPECT_EQ(read(), nullptr);
   EXPECT_FALSE(fs::exists(file()));
+}
+
+// The copy read ahead at start answers the first read only while it still stands for the
+// file on disk and the sign-in; any change in between is read afresh, with the usual removals.
+TEST_F(CacheCopyTest, AReadAheadAnswersOnlyWhileFileAndSignInAreUnchanged) {
+  const auto rewrite = [&](const std::string& contents) {
+    // Another process of the application saving in its own way: a new file in place.
+    const fs::path aside = home_.folder() / "aside.json";
+    {
+      std::ofstream out(aside, std::ios::binary);
+      out << contents;
+    }
+    fs::rename(aside, file());
+  };
+  struct Case {
+    const char* what;
+    std::function<void()> between;  // what happens after the read-ahead, before the read
+    json expected;
+    bool file_left;
+  };
+  const std::string tag_a = cache::current_tag().value();
+  const std::vector<Case> cases = {
+      {"nothing", [] {}, "first", true},
+      {"a later save", [&] { ASSERT_TRUE(write("second").ok()); }, "second", true},
+      {"another process's copy", [&] { rewrite(R"({"tokenTag":")" + tag_a + R"(","entry":"other"})"); },
+       "other", true},
+      {"the same length changed in place",
+       [&] {
+         const auto when = fs::last_write_time(file());
+         {
+           std::fstream edit(file(), std::ios::in | std::ios::out | std::ios::binary);
+           edit.seekp(-3, std::ios::end);
+           edit << "X";
+         }
+         // File times move in clock ticks of a few milliseconds; this edit comes a second on.
+         fs::last_write_time(file(), when + std::chrono::seconds(1));
+       },
+       "firsX", true},
+      {"another sign-in", [&] { sign_in("token-b"); }, nullptr, false},
+      {"a sign-out", [&] { sign_out(); }, nullptr, false},
+      {"a clear", [&] { ASSERT_TRUE(run("pellam_cache_clear").ok()); }, nullptr, false},
+  };
+  for (const Case& c : cases) {
+    sign_in("token-a");
+    ASSERT_TRUE(write("first").ok()) << c.what;
+    std::optional<cache::ReadAhead> ahead = cache::read_ahead_at(home_.folder(), cache::current_tag());
+    ASSERT_TRUE(ahead.has_value()) << c.what;
+    EXPECT_EQ(ahead->entry, "first") << c.what;
+    c.between();
+    const std::optional<std::string> read =
+        cache::read_copy_at(home_.folder(), cache::current_tag(), std::move(ahead));
+    EXPECT_EQ(read ? json(*read) : json(nullptr), c.expected) << c.what;
+    EXPECT_EQ(fs::exists(file()), c.file_left) << c.what;
+  }
+}
+
+// Reading ahead changes nothing on disk, whatever it finds: the removals are the page's read's.
+TEST_F(CacheCopyTest, AReadAheadLeavesEveryFileWhereItIs) {
+  ASSERT_TRUE(write("kept").ok());
+  { std::ofstream(part()) << "left by a crash"; }
+  EXPECT_TRUE(cache::read_ahead_at(home_.folder(), cache::current_tag()).has_value());
+  EXPECT_TRUE(fs::exists(part()));
+  sign_in("token-b");
+  EXPECT_FALSE(cache::read_ahead_at(home_.folder(), cache::current_tag()).has_value());
+  EXPECT_FALSE(cache::read_ahead_at(home_.folder(), std::nullopt).has_value());
+  EXPECT_TRUE(fs::exists(file()));  // foreign, but only the page's read removes it
+  EXPECT_TRUE(fs::exists(part()));
+  EXPECT_EQ(read(), nullptr);
+  EXPECT_FALSE(fs::exists(file()));
+  EXPECT_FALSE(fs::exists(part()));
 }
 
 TEST(CacheFolder, AFolderThatCannotBeMadeRefusesReadWriteAndClear) {

@@ -272,6 +272,44 @@ TEST_F(DispatcherTest, ARuntimeReplyIsReleasedOnTheMainThread) {
   EXPECT_EQ(when.get(), std::this_thread::get_id());
 }
 
+// The bridge writes large answers out on the worker; the main thread gets only the result.
+TEST_F(DispatcherTest, TheFinishStepRunsOnTheWorkerForRuntimeCallsOnly) {
+  std::mutex seen_mutex;
+  std::vector<std::thread::id> finished_on;
+  Finish finish = [&](Outcome outcome) {
+    {
+      std::lock_guard lock(seen_mutex);
+      finished_on.push_back(std::this_thread::get_id());
+    }
+    if (!outcome.ok()) return outcome;
+    return Outcome::answer(json{{"finished", outcome.value()}});
+  };
+  Dispatcher dispatcher(table, main.poster(), kRuntimeWorkers, kWorkerIdleLimit, finish);
+  open.set_value();
+  EXPECT_EQ(dispatcher.dispatch("slow", {{"n", 2}}, {}, record()), Dispatched::started);
+  EXPECT_EQ(dispatcher.dispatch("echo_key", {{"key", "k"}}, {}, record()), Dispatched::answered);
+  ASSERT_TRUE(main.drain_until([&] { return heard_count() == 2; }));
+  ASSERT_TRUE(dispatcher.wait_idle(10s));
+  std::lock_guard lock(seen_mutex);
+  ASSERT_EQ(finished_on.size(), 1u);  // the at once command is not finished
+  EXPECT_NE(finished_on[0], std::this_thread::get_id());
+  const auto runtime = std::find_if(heard.begin(), heard.end(),
+                                    [](const Heard& h) { return h.outcome.value().contains("finished"); });
+  ASSERT_NE(runtime, heard.end());
+  EXPECT_EQ(runtime->outcome.value()["finished"]["n"], 2);
+}
+
+// A finish step that fails refuses the call instead of ending the program.
+TEST_F(DispatcherTest, AThrowingFinishStepIsARefusal) {
+  Finish finish = [](Outcome) -> Outcome { throw std::runtime_error("no room"); };
+  Dispatcher dispatcher(table, main.poster(), kRuntimeWorkers, kWorkerIdleLimit, finish);
+  open.set_value();
+  EXPECT_EQ(dispatcher.dispatch("slow", {{"n", 1}}, {}, record()), Dispatched::started);
+  ASSERT_TRUE(main.drain_until([&] { return heard_count() == 1; }));
+  EXPECT_FALSE(heard[0].outcome.ok());
+  EXPECT_NE(heard[0].outcome.refusal().find("no room"), std::string::npos);
+}
+
 TEST_F(DispatcherTest, ARunningCommandOutlivesTheDispatcherAndTable) {
   auto table_copy = std::make_unique<CommandTable>(table);
   auto dispatcher = std::make_unique<Dispatcher>(*table_copy, main.poster());

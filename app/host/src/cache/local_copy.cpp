@@ -66,6 +66,15 @@ std::optional<std::string> entry_of(const std::string& bytes, const std::optiona
   return text;
 }
 
+std::optional<FileStamp> stamp_of(const fs::path& path) {
+  struct stat info {};
+  if (::stat(path.c_str(), &info) != 0) return std::nullopt;
+  return FileStamp{static_cast<unsigned long long>(info.st_dev),
+                   static_cast<unsigned long long>(info.st_ino),
+                   static_cast<unsigned long long>(info.st_size),
+                   info.st_mtim.tv_sec, info.st_mtim.tv_nsec, info.st_ctim.tv_sec, info.st_ctim.tv_nsec};
+}
+
 std::optional<fs::path> folder_or(std::string& error) {
   const std::optional<fs::path> settings = signin::settings_path(&error);
   if (!settings) return std::nullopt;
@@ -91,6 +100,31 @@ std::optional<std::string> read_copy_at(const fs::path& folder,
   std::optional<std::string> entry = entry_of(bytes, current_tag);
   if (!entry) remove_quietly(file);
   return entry;
+}
+
+std::optional<ReadAhead> read_ahead_at(const fs::path& folder,
+                                       const std::optional<std::string>& current_tag) {
+  if (!current_tag) return std::nullopt;
+  const fs::path file = folder / kFileName;
+  // Taken before the bytes: a change while they are read then shows as a different stamp.
+  const std::optional<FileStamp> before = stamp_of(file);
+  if (!before) return std::nullopt;
+  std::string bytes;
+  if (read_bounded(file, kMaxFileBytes, bytes) != FileRead::read) return std::nullopt;
+  std::optional<std::string> entry = entry_of(bytes, current_tag);
+  if (!entry || stamp_of(file) != before) return std::nullopt;
+  return ReadAhead{*current_tag, *before, std::move(*entry)};
+}
+
+std::optional<std::string> read_copy_at(const fs::path& folder,
+                                        const std::optional<std::string>& current_tag,
+                                        std::optional<ReadAhead> ahead) {
+  if (ahead && current_tag && ahead->tag == *current_tag &&
+      stamp_of(folder / kFileName) == ahead->stamp) {
+    remove_quietly(folder / kPartName);
+    return std::move(ahead->entry);
+  }
+  return read_copy_at(folder, current_tag);
 }
 
 std::optional<std::string> write_copy_at(const fs::path& folder,
@@ -136,11 +170,18 @@ std::optional<std::string> clear_copy_at(const fs::path& folder) {
   return std::nullopt;
 }
 
-Result<std::string> read_copy() {
+Result<std::string> read_copy(std::optional<ReadAhead> ahead) {
   std::string error;
   const std::optional<fs::path> folder = folder_or(error);
   if (!folder) return {std::nullopt, error};
-  return {read_copy_at(*folder, current_tag()), {}};
+  return {read_copy_at(*folder, current_tag(), std::move(ahead)), {}};
+}
+
+std::optional<ReadAhead> read_ahead() {
+  std::string error;
+  const std::optional<fs::path> folder = folder_or(error);
+  if (!folder) return std::nullopt;
+  return read_ahead_at(*folder, current_tag());
 }
 
 std::optional<std::string> write_copy(std::string_view text,

@@ -40,8 +40,30 @@ std::optional<std::string> write_copy_at(const std::filesystem::path& folder,
                                          const std::optional<std::string>& presented_tag);
 std::optional<std::string> clear_copy_at(const std::filesystem::path& folder);
 
+// The copy read ahead of the page's asking (while the engine starts), with what it was read
+// under: the sign-in tag and the file's identity and last change. Reading ahead changes
+// nothing on disk; a later read uses it only when both still hold, and otherwise reads (and
+// removes what it must) as usual.
+struct FileStamp {
+  unsigned long long device = 0, inode = 0, size = 0;
+  long long changed_s = 0, changed_ns = 0, status_s = 0, status_ns = 0;
+  bool operator==(const FileStamp&) const = default;
+};
+struct ReadAhead {
+  std::string tag;
+  FileStamp stamp;
+  std::string entry;
+};
+std::optional<ReadAhead> read_ahead_at(const std::filesystem::path& folder,
+                                       const std::optional<std::string>& current_tag);
+// read_copy_at, answered from `ahead` when it still stands for the file and the sign-in.
+std::optional<std::string> read_copy_at(const std::filesystem::path& folder,
+                                        const std::optional<std::string>& current_tag,
+                                        std::optional<ReadAhead> ahead);
+
 // The same against the settings file's folder and the token stored there now.
-Result<std::string> read_copy();  // value empty and ok(): no copy for this sign-in
+Result<std::string> read_copy(std::optional<ReadAhead> ahead = std::nullopt);  // value empty and ok(): no copy for this sign-in
+std::optional<ReadAhead> read_ahead();
 std::optional<std::string> write_copy(std::string_view text,
                                       const std::optional<std::string>& presented_tag);
 std::optional<std::string> clear_copy();

@@ -13,10 +13,34 @@ std::variant<json, std::string> read_message(std::string_view text) {
   return message;
 }
 
+namespace {
+
+std::string written_value(const json& value) {
+  return value.dump(-1, ' ', false, json::error_handler_t::replace);
+}
+
+}  // namespace
+
 std::string reply_text(const Outcome& outcome) {
-  json body = outcome.ok() ? json{{"ok", true}, {"value", outcome.value()}}
-                           : json{{"ok", false}, {"error", outcome.refusal()}};
-  return body.dump(-1, ' ', false, json::error_handler_t::replace);
+  if (!outcome.ok()) {
+    return json{{"ok", false}, {"error", outcome.refusal()}}.dump(-1, ' ', false,
+                                                                  json::error_handler_t::replace);
+  }
+  // Written around the value rather than by wrapping it in a new object, which would copy
+  // the whole value (a board's answer, the local copy) first.
+  constexpr std::string_view head = R"({"ok":true,"value":)";
+  std::string fresh;
+  if (!outcome.written()) fresh = written_value(outcome.value());
+  const std::string& value = outcome.written() ? *outcome.written() : fresh;
+  std::string text;
+  text.reserve(head.size() + value.size() + 1);
+  text.append(head).append(value).push_back('}');
+  return text;
+}
+
+Outcome written_answer(Outcome outcome) {
+  if (!outcome.ok() || outcome.written()) return outcome;
+  return Outcome::answer_written(written_value(outcome.value()));
 }
 
 }  // namespace host

@@ -23,4 +23,9 @@ std::variant<json, std::string> read_message(std::string_view text);
 // that are not UTF-8 become replacement characters rather than a failure.
 std::string reply_text(const Outcome& outcome);
 
+// The same answer with its value written out as JSON text, and the value itself dropped: run
+// on the worker that produced a large answer, it keeps both the writing and the freeing of
+// the value's tree off the main thread. reply_text gives the same text for either form.
+Outcome written_answer(Outcome outcome);
+
 }  // namespace host

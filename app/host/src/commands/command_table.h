@@ -32,9 +32,17 @@ class Outcome {
  public:
   static Outcome answer(json value = nullptr) { return Outcome(true, std::move(value), {}); }
   static Outcome refuse(std::string sentence) { return Outcome(false, nullptr, std::move(sentence)); }
+  // An answer already written out as JSON text (see written_answer in bridge_message.h):
+  // value() is then null and written() holds the text.
+  static Outcome answer_written(std::string json_text) {
+    Outcome outcome(true, nullptr, {});
+    outcome.written_ = std::move(json_text);
+    return outcome;
+  }
   bool ok() const { return ok_; }
   const json& value() const { return value_; }
   const std::string& refusal() const { return refusal_; }
+  const std::optional<std::string>& written() const { return written_; }
 
  private:
   Outcome(bool ok, json value, std::string refusal)
@@ -42,6 +50,7 @@ class Outcome {
   bool ok_;
   json value_;
   std::string refusal_;
+  std::optional<std::string> written_;
 };
 
 // Arguments after conversion by the table: every declared member is present, with
@@ -112,5 +121,10 @@ void add_about_commands(CommandTable& table);
 void add_window_commands(CommandTable& table);
 void add_appearance_commands(CommandTable& table);
 void add_notify_commands(CommandTable& table);
+
+// Reads the local copy on a thread of its own, so the page's first pellam_cache_read (which
+// comes once the engine has started and the page has booted) finds it read already. Changes
+// nothing on disk; see cache::read_ahead_at.
+void start_copy_read_ahead();
 
 }  // namespace host

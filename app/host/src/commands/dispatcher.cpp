@@ -30,9 +30,10 @@ std::string no_such_command(std::string_view name) {
 }
 
 Dispatcher::Dispatcher(const CommandTable& table, PostToMain post, std::size_t max_workers,
-                       std::chrono::milliseconds idle_limit)
+                       std::chrono::milliseconds idle_limit, Finish finish)
     : table_(table), shared_(std::make_shared<Shared>()) {
   shared_->post = std::move(post);
+  shared_->finish = std::move(finish);
   shared_->max_workers = std::max<std::size_t>(max_workers, 1);
   shared_->idle_limit = idle_limit;
 }
@@ -165,7 +166,15 @@ Dispatched Dispatcher::dispatch(std::string_view name, json&& args, HostState st
     if (auto* refusal = std::get_if<std::string>(&converted)) {
       post_outcome(mine, Outcome::refuse(std::move(*refusal)));
     } else {
-      post_outcome(mine, run_guarded(command, std::get<Args>(converted), state));
+      Outcome outcome = run_guarded(command, std::get<Args>(converted), state);
+      if (shared->finish) {
+        try {
+          outcome = shared->finish(std::move(outcome));
+        } catch (const std::exception& e) {
+          outcome = Outcome::refuse("The command " + command.name + " failed: " + e.what());
+        }
+      }
+      post_outcome(mine, std::move(outcome));
     }
   };
 

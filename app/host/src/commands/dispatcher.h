@@ -41,6 +41,7 @@ namespace host {
 using Deliver = std::function<void(Outcome)>;
 using Task = std::function<void()>;
 using PostToMain = std::function<void(Task)>;
+using Finish = std::function<Outcome(Outcome)>;
 
 // What dispatch() did with a call.
 enum class Dispatched {
@@ -62,9 +63,11 @@ std::string no_such_command(std::string_view name);
 
 class Dispatcher {
  public:
+  // `finish`, when given, runs on the worker on each runtime command's outcome before it is
+  // posted (the bridge writes large answers out there).
   Dispatcher(const CommandTable& table, PostToMain post,
              std::size_t max_workers = kRuntimeWorkers,
-             std::chrono::milliseconds idle_limit = kWorkerIdleLimit);
+             std::chrono::milliseconds idle_limit = kWorkerIdleLimit, Finish finish = nullptr);
 
   // Given the arguments to keep (an rvalue), a runtime call moves them to its worker and
   // converts them there, so the caller's thread never copies a large argument; given a
@@ -83,6 +86,7 @@ class Dispatcher {
  private:
   struct Shared {
     PostToMain post;
+    Finish finish;
     std::size_t max_workers;
     std::chrono::milliseconds idle_limit;
     mutable std::mutex mutex;

@@ -100,6 +100,9 @@ nlohmann::ordered_json decode_body(std::string_view bytes) {
 nlohmann::ordered_json answer_record(long status, std::string_view body,
                                      const std::optional<std::string>& etag) {
   nlohmann::ordered_json record = nlohmann::ordered_json::object();
+  // Room for all three members first: the members' vector copies (not moves) what it holds
+  // when it grows, and the body can be a whole board.
+  record.get_ref<nlohmann::ordered_json::object_t&>().reserve(3);
   record["status"] = status;
   record["body"] = decode_body(body);
   record["etag"] = etag ? nlohmann::ordered_json(*etag) : nlohmann::ordered_json(nullptr);

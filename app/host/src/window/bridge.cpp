@@ -12,6 +12,10 @@
 namespace host {
 namespace {
 
+// Replies at least this long get a script context of their own (see send()). Creating one
+// costs about a millisecond, against the tens of milliseconds such a reply takes anyway.
+constexpr std::size_t kLargeReply = 64 * 1024;
+
 // Keeps the reply and its script context until the answer is ready, possibly much later.
 struct PendingReply {
   WebKitScriptMessageReply* reply;
@@ -28,7 +32,18 @@ struct PendingReply {
 
   void send(const Outcome& outcome) {
     std::string text = reply_text(outcome);
-    GObjectPtr<JSCValue> value(jsc_value_new_string(context, text.c_str()));
+    if (text.size() < kLargeReply) {
+      GObjectPtr<JSCValue> value(jsc_value_new_string(context, text.c_str()));
+      webkit_script_message_reply_return_value(reply, value.get());
+      return;
+    }
+    // A string made in the message's own context lives in the engine's collected heap until
+    // a collection comes, and in this process, which runs no script of its own, one hardly
+    // ever comes: every board answer and the whole local copy stayed resident, so the host
+    // grew with the data. A context of its own is dropped, heap and all, once the reply has
+    // been handed over (the reply takes its own copy of the text).
+    GObjectPtr<JSCContext> own(jsc_context_new());
+    GObjectPtr<JSCValue> value(jsc_value_new_string(own.get(), text.c_str()));
     webkit_script_message_reply_return_value(reply, value.get());
   }
 };
@@ -48,9 +63,11 @@ void post_to_main(Task task) {
 Bridge::Bridge(WebKitWebView* view, GtkWindow* window, const CommandTable& table, HostState state)
     : view_(view),
       state_(state),
-      dispatcher_(table, post_to_main),
+      dispatcher_(table, post_to_main, kRuntimeWorkers, kWorkerIdleLimit, written_answer),
       operations_(window, GTK_WIDGET(view)) {
   state_.window = window;
+  // The engine's processes take a while to start; the copy is read meanwhile.
+  start_copy_read_ahead();
   WebKitUserContentManager* manager = webkit_web_view_get_user_content_manager(view);
   std::string signal = std::string("script-message-with-reply-received::") + kBridgeHandler;
   g_signal_connect(manager, signal.c_str(), G_CALLBACK(on_message), this);
