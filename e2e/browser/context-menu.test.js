@@ -52,11 +52,13 @@ describe('the context menu', { timeout: 180000 }, () => {
   it('opens on a task, moves with the arrow keys and runs the chosen item with Enter', async () => {
     await page.click('.wc .wc-status', { button: 'right' });
     await menu().waitFor();
-    assert.deepEqual(await entries(), ['Open task', '|', 'Copy title']);
+    assert.deepEqual(await entries(), ['Open task', '|', 'Copy link', 'Copy title']);
     assert.equal(await menu().getAttribute('aria-label'), 'Pellam');
     assert.equal(await focused(), 'Open task');
     await page.keyboard.press('ArrowDown');
-    assert.equal(await focused(), 'Copy title', 'the separator is passed over');
+    assert.equal(await focused(), 'Copy link', 'the separator is passed over');
+    await page.keyboard.press('ArrowDown');
+    assert.equal(await focused(), 'Copy title');
     await page.keyboard.press('ArrowDown');
     assert.equal(await focused(), 'Open task', 'moving wraps around');
     await page.keyboard.press('ArrowUp');
@@ -77,8 +79,8 @@ describe('the context menu', { timeout: 180000 }, () => {
       tab: node.tabIndex,
       icon: node.querySelectorAll('.context-menu-icon svg').length,
     })));
-    assert.deepEqual(items, [{ role: 'menuitem', tab: -1, icon: 1 }, { role: 'menuitem', tab: -1, icon: 1 }]);
-    assert.deepEqual(await entries(), ['Open board', '|', 'Copy title']);
+    assert.deepEqual(items, Array(3).fill({ role: 'menuitem', tab: -1, icon: 1 }));
+    assert.deepEqual(await entries(), ['Open board', '|', 'Copy link', 'Copy title']);
   });
 
   it('closes with Escape and gives the focus back', async () => {
@@ -112,7 +114,9 @@ describe('the context menu', { timeout: 180000 }, () => {
     await page.click('.wc .wc-status', { button: 'right' });
     await menu().waitFor();
     await page.keyboard.press('c');
-    assert.equal(await focused(), 'Copy title');
+    assert.equal(await focused(), 'Copy link');
+    await page.keyboard.press('c');
+    assert.equal(await focused(), 'Copy title', 'the same letter again goes on to the next item it starts');
     await page.keyboard.press('o');
     assert.equal(await focused(), 'Open task');
     await page.keyboard.press('Escape');
