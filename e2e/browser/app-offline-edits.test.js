@@ -61,7 +61,11 @@ describe('edits made in the browser without its server', { timeout: 300000 }, ()
     await page.waitForFunction(async () => {
       if (!navigator.serviceWorker.controller) return false;
       const kept = (await (await caches.open('pellam-pages-1')).keys()).map((request) => new URL(request.url).pathname);
-      return kept.includes('/pellam/') && kept.includes('/pellam/main.js');
+      // Every module and sheet the page loaded, or the reload with no server finds one missing.
+      const loaded = performance.getEntriesByType('resource').map((entry) => new URL(entry.name))
+        .filter((url) => url.origin === location.origin && /^\/pellam\/[^?]*\.(js|css)$/.test(url.pathname) && !url.pathname.endsWith('/sw.js'))
+        .map((url) => url.pathname);
+      return kept.includes('/pellam/') && kept.includes('/pellam/main.js') && loaded.every((path) => kept.includes(path));
     }, null, { timeout: 30000 });
 
     await server.pause();
@@ -76,6 +80,12 @@ describe('edits made in the browser without its server', { timeout: 300000 }, ()
     // The card shows the task as the server has it, with the mark.
     assert.equal(await card('Venue contract').locator('[data-unsent-mark]').innerText(), 'Not sent yet');
 
+    // The kept copy is written after the save's answer; a reload before then would start
+    // from the copy as it was.
+    await page.waitForFunction(() => {
+      const text = localStorage.getItem('evrinpellam.cache');
+      return Boolean(text) && (JSON.parse(text).pending || []).length === 3;
+    }, null, { timeout: 30000 });
     await page.reload();
     await live('Offline · 3 changes waiting').waitFor({ timeout: 30000 });
     await page.locator('.wcard').first().waitFor();

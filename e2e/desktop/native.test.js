@@ -191,8 +191,11 @@ describe("under a window manager, with the settings portal saying dark", () => {
     await call(session, "__DESKTOP__.window.minimize()");
     await waitFor(async () => ((await call(session, "__DESKTOP__.window.isMinimized()")) ? true : undefined),
       { what: "minimised" });
+    // The page hears of the minimising from the toolkit, which may be before the window
+    // manager has written the window's state.
     const id = windowId(session);
-    assert.match(xprop(session, "-id", id, "WM_STATE"), /window state: Iconic/);
+    await waitFor(() => (/window state: Iconic/.test(xprop(session, "-id", id, "WM_STATE")) ? true : undefined),
+      { what: "the window manager's Iconic state" });
 
     // Close ends the window: the X window goes away.
     await settle(session, "__DESKTOP__.window.close()").catch(() => {});
