@@ -9,7 +9,8 @@ import { startAndStop } from '../support/hooks.js';
 
 // The browser itself reports each request that finds no server; those lines are the point of
 // these tests, not faults of the page.
-const UNREACHABLE = /net::ERR_(CONNECTION_REFUSED|FAILED|INTERNET_DISCONNECTED)/;
+// A read cut short when the test stops the server ends with a length mismatch.
+const UNREACHABLE = /net::ERR_(CONNECTION_REFUSED|FAILED|INTERNET_DISCONNECTED|CONTENT_LENGTH_MISMATCH)/;
 
 describe('the browser build without its server', { timeout: 300000 }, () => {
   let app;
