@@ -12,7 +12,7 @@
 import { chromiumApp } from '../support/chromium-app.js';
 import { option } from '../support/page-at.js';
 import { treeMemory } from '../support/pages-once.js';
-import { plainLaunch, spread, untilQuiet } from '../support/plain-launch.js';
+import { plainLaunch, signInBothSides, spread, untilQuiet } from '../support/plain-launch.js';
 import { commandName, loadAverage } from '../support/proc.js';
 import { startSeededServer } from '../support/seeded-server.js';
 import { windowBench, windowBinary } from '../support/window-session.js';
@@ -52,12 +52,7 @@ async function measureSize(items) {
   const desk = windowBench(server.url);
   const chrome = chromiumApp(server.url);
   try {
-    await desk.start();
-    await desk.signIn();
-    await desk.stop();
-    await chrome.start();
-    await chrome.signIn();
-    await chrome.stop();
+    await signInBothSides(desk, chrome);
     const sides = { window: desk.plainSpec(), chromium: chrome.plainSpec() };
     const got = { window: [], chromium: [] };
     for (let round = 0; round < ROUNDS; round += 1) {

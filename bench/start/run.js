@@ -14,7 +14,7 @@
 import { statSync } from 'node:fs';
 import { chromiumApp } from '../support/chromium-app.js';
 import { option } from '../support/page-at.js';
-import { plainLaunch, spread } from '../support/plain-launch.js';
+import { plainLaunch, signInBothSides, spread } from '../support/plain-launch.js';
 import { loadAverage } from '../support/proc.js';
 import { startSeededServer } from '../support/seeded-server.js';
 import { windowBench, windowBinary } from '../support/window-session.js';
@@ -44,12 +44,7 @@ async function measureSize(items) {
   const desk = windowBench(server.url);
   const chrome = chromiumApp(server.url);
   try {
-    await desk.start();
-    await desk.signIn();
-    await desk.stop();
-    await chrome.start();
-    await chrome.signIn();
-    await chrome.stop();
+    await signInBothSides(desk, chrome);
     const copy = statSync(desk.config.cachePath).size;
     console.log(`${BOARDS} x ${items}: kept copy: window ${copy} bytes; Chromium ${chrome.keptChars ? `${chrome.keptChars} characters` : 'none (over the browser build\'s size cap), so it draws after its first read'}`);
     const sides = { window: desk.plainSpec(), chromium: chrome.plainSpec() };

@@ -99,3 +99,14 @@ export function spread(values) {
   const mid = sorted.length % 2 ? sorted[(sorted.length - 1) / 2] : (sorted[sorted.length / 2 - 1] + sorted[sorted.length / 2]) / 2;
   return { median: mid, min: sorted[0], max: sorted[sorted.length - 1], p10: at(0.1), p90: at(0.9), n: sorted.length };
 }
+
+// Both sides signed in once through their drivers and closed again, so that each later plain
+// launch starts over the copy it kept.
+export async function signInBothSides(desk, chrome) {
+  await desk.start();
+  await desk.signIn();
+  await desk.stop();
+  await chrome.start();
+  await chrome.signIn();
+  await chrome.stop();
+}
