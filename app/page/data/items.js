@@ -228,6 +228,8 @@ export function createItemActions({ transport, store, sync, features, now = () =
 
   // The page takes the new order at once; when the server refuses it, the old order comes back
   // with a message and nothing is thrown.
+  let orderSends = Promise.resolve();
+
   async function reorderCategories(boardId, categoryIds) {
     const kept = store.state.categories;
     const place = new Map((categoryIds || []).map((id, index) => [String(id), index]));
@@ -236,8 +238,13 @@ export function createItemActions({ transport, store, sync, features, now = () =
         ? { ...category, position: place.get(String(category.categoryId)) }
         : category);
     store.set("data", { categories: moved });
+    sync.changedAhead?.();
+    // One order on the wire at a time, in the order they were made: two sent together can
+    // reach the server swapped, and the older order would win.
+    const sending = orderSends.then(() => send(paths.categoryOrder(boardId), "POST", { categoryIds: [...(categoryIds || [])] }));
+    orderSends = sending.catch(() => {});
     try {
-      await send(paths.categoryOrder(boardId), "POST", { categoryIds: [...(categoryIds || [])] });
+      await sending;
     } catch (error) {
       // A read that ended meanwhile already shows the server's categories, which never took
       // this order; putting the older list over it would hide that read until the next change.

@@ -102,6 +102,9 @@ export function createSync({
   let lastVerified = -Infinity;
   let stopped = false;
   let generation = 0;
+  // Counts changes the page put on screen ahead of the server (a new category order): a read
+  // that began before one of them may not hold it yet, and would put the old state back.
+  let shownAhead = 0;
 
   const state = () => store.state;
 
@@ -280,6 +283,7 @@ export function createSync({
   }
 
   async function load() {
+    const ahead = shownAhead;
     let data;
     try {
       data = await read();
@@ -287,7 +291,7 @@ export function createSync({
       report(error);
       return;
     }
-    if (!data) return;
+    if (!data || ahead !== shownAhead) return;
     const signature = signatureParts(data);
     lastSeen = signature;
     heard(data);
@@ -312,9 +316,10 @@ export function createSync({
     if (throttle && now() - lastRead < gap()) return;
     polling = true;
     passMark("pellam-poll-start");
+    const ahead = shownAhead;
     try {
       const data = await read();
-      if (!data) return;
+      if (!data || ahead !== shownAhead) return;
       // Per board, so that a board whose answer is the very list read before costs nothing.
       const signature = signatureParts(data);
       const changed = !sameSignature(signature, lastSeen);
@@ -482,6 +487,11 @@ export function createSync({
     })).catch(() => false);
   }
 
+  // The change's own read, made once the server has it, shows it; reads already out are dropped.
+  function changedAhead() {
+    shownAhead += 1;
+  }
+
   function stop() {
     stopped = true;
     generation += 1;
@@ -505,6 +515,7 @@ export function createSync({
     signedOut,
     retryNow,
     keep,
+    changedAhead,
     stop,
     start,
   };

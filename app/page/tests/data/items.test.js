@@ -25,8 +25,9 @@ function fakeTransport(answers = {}) {
 }
 
 function fakeSync(store) {
-  const sync = { loads: 0, refreshed: [] };
+  const sync = { loads: 0, refreshed: [], ahead: 0 };
   sync.load = async () => { sync.loads += 1; };
+  sync.changedAhead = () => { sync.ahead += 1; };
   sync.refreshBoard = async (boardId) => { sync.refreshed.push(boardId); };
   sync.report = () => {};
   return sync;
@@ -282,6 +283,40 @@ describe("categories", () => {
     }
   });
 
+  test("orders made in quick succession go out one at a time, in the order they were made", async () => {
+    const answers = [];
+    const { actions, transport, sync } = setup({
+      "POST pellam/boards/b1/categories/order/": () => new Promise((resolve) => answers.push(resolve)),
+    });
+    const first = actions.reorderCategories("b1", ["c2", "c1", "c3"]);
+    const second = actions.reorderCategories("b1", ["c2", "c3", "c1"]);
+    await new Promise((done) => setImmediate(done));
+    assert.equal(transport.calls.length, 1, "the second waits for the first's answer");
+    assert.equal(sync.ahead, 2, "each order is marked as shown ahead of the server");
+    answers.shift()({});
+    await first;
+    await new Promise((done) => setImmediate(done));
+    assert.deepEqual(transport.calls.map((call) => call.body.categoryIds), [["c2", "c1", "c3"], ["c2", "c3", "c1"]]);
+    answers.shift()({});
+    assert.equal(await second, true);
+  });
+
+  test("a refused order does not stop the next one going out", async () => {
+    let calls = 0;
+    const { actions, transport } = setup({
+      "POST pellam/boards/b1/categories/order/": () => {
+        calls += 1;
+        return calls === 1 ? Promise.reject(new TransportError("You do not have permission to do that.", { status: 403 })) : {};
+      },
+    });
+    const [first, second] = await Promise.all([
+      actions.reorderCategories("b1", ["c2", "c1", "c3"]),
+      actions.reorderCategories("b1", ["c3", "c1", "c2"]),
+    ]);
+    assert.deepEqual([first, second], [false, true]);
+    assert.equal(transport.calls.length, 2);
+  });
+
   test("a refused reorder leaves alone what a read brought in while it was out", async () => {
     let refuse;
     const { actions, store, toasts } = setup({
@@ -296,6 +331,7 @@ describe("categories", () => {
       { categoryId: "c4", boardId: "b1", name: "Someday", position: 3 },
     ];
     store.set("data", { categories: fromServer });
+    await new Promise((done) => setImmediate(done));
     refuse(new TransportError("You do not have permission to do that.", { status: 403 }));
     assert.equal(await pending, false);
     assert.equal(store.state.categories, fromServer);

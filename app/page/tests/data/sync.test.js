@@ -490,6 +490,29 @@ describe("report", () => {
 });
 
 describe("the generation guard", () => {
+  test("a read that began before a change shown ahead of the server is dropped; the next read shows", async () => {
+    for (const pass of ["load", "poll"]) {
+      const { sync, store, server } = setup();
+      await sync.load();
+      server.categories = [{ categoryId: "c1", boardId: "b1", name: "Doing", position: 0 },
+        { categoryId: "c2", boardId: "b1", name: "Later", position: 1 }];
+      server.hold = true;
+      const early = pass === "load" ? sync.load() : sync.poll({ force: true });
+      await settle();
+      // The page moves a category; the read already out cannot know of it.
+      const ahead = [{ categoryId: "c2", boardId: "b1", name: "Later", position: 0 },
+        { categoryId: "c1", boardId: "b1", name: "Doing", position: 1 }];
+      store.set("data", { categories: ahead });
+      sync.changedAhead();
+      for (const held of server.held.splice(0)) held.release();
+      await early;
+      assert.equal(store.state.categories, ahead, `${pass}: the early read left the change on screen`);
+      server.hold = false;
+      await sync.load();
+      assert.deepEqual(store.state.categories.map((entry) => entry.categoryId), ["c1", "c2"], `${pass}: a later read shows the server`);
+    }
+  });
+
   test("a sign-out while a pass waits for items drops its answer: nothing shown, nothing kept", async () => {
     const cache = fakeCache();
     const { sync, store, server } = setup({ cache });
