@@ -76,6 +76,27 @@ describe('the screenshot gallery', { timeout: 600000 }, () => {
     assert.deepEqual(problems, []);
   });
 
+  it('sizes the toast to its sentence, not to half the window, on a narrow window', async () => {
+    const { page } = browser;
+    const { renderToast } = await import('../../app/page/views/app/toast.js');
+    await page.setViewportSize({ width: 430, height: 900 });
+    const lines = await page.evaluate((markup) => {
+      const toast = document.getElementById('toast');
+      toast.innerHTML = markup;
+      toast.classList.add('show', 'has-undo');
+      const text = toast.querySelector('.toast-text');
+      const range = document.createRange();
+      range.selectNodeContents(text);
+      // One rectangle a line of the sentence.
+      const tops = new Set([...range.getClientRects()].map((rect) => Math.round(rect.top)));
+      toast.classList.remove('show', 'has-undo');
+      toast.textContent = '';
+      return tops.size;
+    }, renderToast({ text: '\u201cVenue contract\u201d deleted.', undo: true }));
+    assert.equal(lines, 1);
+    assert.deepEqual(problems, []);
+  });
+
   it('finds scenes with sound names, regions and modes', () => {
     assert.ok(scenes.length > 0 || process.env.GALLERY_ONLY, 'there are scenes to draw');
     const names = new Set();

@@ -128,4 +128,5 @@ export const scenes = [
   { name: 'parts-menu', markup: wrap(menu) },
   { name: 'parts-dialog', regions: { page: wrap(statuses), overlay: dialog } },
   { name: 'parts-toast', markup: wrap(attribution), toast: 'Board created' },
+  { name: 'parts-toast-undo', markup: wrap(attribution), toast: { text: '\u201cVenue contract\u201d deleted.', undo: true } },
 ];

@@ -6,6 +6,8 @@ import { dirname, join } from 'node:path';
 import { fileURLToPath, pathToFileURL } from 'node:url';
 import { PAGE_ROOT, startStaticServer } from './static-server.js';
 import { CHROMIUM, openBrowser } from './chromium.js';
+import { renderToast } from '../../../app/page/views/app/toast.js';
+import { escapeHtml } from '../../../app/page/core.js';
 
 const HERE = dirname(fileURLToPath(import.meta.url));
 export const SCENES_DIR = join(HERE, '..', 'gallery');
@@ -110,24 +112,27 @@ export async function watchPage(page, url) {
 
 /**
  * Draws one scene in one theme and width and saves its screenshot; resolves to the file. A scene
- * may also carry `toast`, a text shown in the toast line.
+ * may also carry `toast`, a text shown in the toast line, or `{ text, undo: true }` for the line
+ * with its Undo button.
  */
 export async function shootScene(page, scene, theme, width) {
   await page.setViewportSize({ width, height: HEIGHTS[width] ?? 900 });
   const regions = { ...(scene.regions ?? {}) };
   if (typeof scene.markup === 'string') regions[scene.region ?? 'page'] = scene.markup;
-  await page.evaluate(({ regions, theme, mode, names, toast }) => {
+  const toast = typeof scene.toast === 'object' && scene.toast ? renderToast(scene.toast) : escapeHtml(scene.toast ?? '');
+  await page.evaluate(({ regions, theme, mode, names, toast, undo }) => {
     document.documentElement.setAttribute('data-theme', theme);
     const toastLine = document.getElementById('toast');
-    toastLine.textContent = toast;
+    toastLine.innerHTML = toast;
     toastLine.classList.toggle('show', Boolean(toast));
+    toastLine.classList.toggle('has-undo', undo);
     document.getElementById('app').setAttribute('data-mode', mode);
     for (const name of names) document.getElementById(name).innerHTML = regions[name] ?? '';
     document.getElementById('page').scrollTop = 0;
     for (const dialog of document.querySelectorAll('#overlay dialog')) {
       if (!dialog.open) dialog.showModal();
     }
-  }, { regions, theme, mode: scene.mode ?? 'wide', names: REGIONS, toast: scene.toast ?? '' });
+  }, { regions, theme, mode: scene.mode ?? 'wide', names: REGIONS, toast, undo: Boolean(scene.toast?.undo) });
   await page.waitForFunction(() => [...document.images].every((image) => image.complete));
   await page.evaluate(() => document.fonts.ready);
   // The page area scrolls inside a window-high frame; a page scene grows the window to show all
