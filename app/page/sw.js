@@ -39,9 +39,13 @@ async function keep(request, response) {
   const store = await caches.open(VERSION);
   try {
     await store.put(request, response);
-  } catch {
+  } catch (error) {
     // Full: the old copy must not outlive the file it copied, or it would be served instead.
-    await store.delete(request, { ignoreVary: true }).catch(() => {});
+    // Any other failure is a body cut short (the server went away mid-answer): nothing newer
+    // arrived, and the old copy is then all that opens the page with no connection.
+    if (error && error.name === "QuotaExceededError") {
+      await store.delete(request, { ignoreVary: true }).catch(() => {});
+    }
   }
 }
 

@@ -9,6 +9,7 @@ import { fileURLToPath } from 'node:url';
 
 import { openBoardFromHome, signedInApp } from './support/app-session.js';
 import { webSession } from '../support/suite-server.js';
+import { waitInPage } from './support/chromium.js';
 import { startAndStop } from '../support/hooks.js';
 
 // The browser's own lines for the requests this test makes fail: no server, and the refused
@@ -55,15 +56,10 @@ describe('edits made in the browser without its server', { timeout: 300000 }, ()
     await page.locator('#inspector [data-pending]').waitFor();
   }
 
-  // On a clean clone under the whole suite the page reloaded with no server has twice been
-  // found blank (the page's route, an empty body) while it passed alone every time; until the
-  // cause is found, a failure here is reported and does not fail the suite.
-  const UNDER_STUDY = 'a reload with no server has been found blank under the whole suite; being looked into';
-
-  it('keeps them over a reload and sends them when the server is back', { todo: UNDER_STUDY }, async () => {
+  it('keeps them over a reload and sends them when the server is back', async () => {
     await openBoardFromHome(page, 'Conference 2026');
     // The offline worker keeps the page's files, so the reload below opens with no server.
-    await page.waitForFunction(async () => {
+    await waitInPage(page, async () => {
       if (!navigator.serviceWorker.controller) return false;
       const kept = (await (await caches.open('pellam-pages-1')).keys()).map((request) => new URL(request.url).pathname);
       // Every module and sheet the page loaded, or the reload with no server finds one missing.
@@ -71,7 +67,7 @@ describe('edits made in the browser without its server', { timeout: 300000 }, ()
         .filter((url) => url.origin === location.origin && /^\/pellam\/[^?]*\.(js|css)$/.test(url.pathname) && !url.pathname.endsWith('/sw.js'))
         .map((url) => url.pathname);
       return kept.includes('/pellam/') && kept.includes('/pellam/main.js') && loaded.every((path) => kept.includes(path));
-    }, null, { timeout: 30000 });
+    }, null, { timeout: 30000, what: 'the offline worker to keep every file the page loaded' });
 
     await server.pause();
     await page.locator('[data-offline]').waitFor({ timeout: 30000 });
@@ -139,7 +135,7 @@ describe('edits made in the browser without its server', { timeout: 300000 }, ()
     assert.deepEqual(await browser.trouble({ allow: [UNREACHABLE, CONFLICT] }), []);
   });
 
-  it('asks before a sign-out drops an edit that was not sent', { todo: UNDER_STUDY }, async () => {
+  it('asks before a sign-out drops an edit that was not sent', async () => {
     // The open task covers the header's account button: the person closes it first.
     await page.locator('#inspector [data-action="close-task"]').first().click();
     await page.locator('#inspector').waitFor({ state: 'detached' });

@@ -6,6 +6,8 @@ import assert from 'node:assert/strict';
 
 import { openBoardFromHome, signedInApp } from './support/app-session.js';
 import { startAndStop } from '../support/hooks.js';
+import { startGateway } from '../support/gateway.js';
+import { waitInPage } from './support/chromium.js';
 
 // The browser itself reports each request that finds no server; those lines are the point of
 // these tests, not faults of the page.
@@ -52,20 +54,17 @@ describe('the browser build without its server', { timeout: 300000 }, () => {
     assert.deepEqual(await trouble(), []);
   });
 
-  // Found blank once under the whole suite on a clean clone, as the offline edits' reload
-  // was; reported without failing the suite until the cause is found.
-  it('opens from the worker with the kept copy when reloaded with no server',
-    { todo: 'a reload with no server has been found blank under the whole suite; being looked into' }, async () => {
+  it('opens from the worker with the kept copy when reloaded with no server', async () => {
     await page.locator('.brand').click();
     await page.locator('.board-row').first().waitFor();
     const boards = await page.locator('.board-row .br-name').allInnerTexts();
     // The worker has taken over and kept the page's files.
-    await page.waitForFunction(async () => {
+    await waitInPage(page, async () => {
       if (!navigator.serviceWorker.controller) return false;
       const store = await caches.open('pellam-pages-1');
       const kept = (await store.keys()).map((request) => new URL(request.url).pathname);
       return kept.includes('/pellam/') && kept.includes('/pellam/main.js') && kept.includes('/pellam/views/app.js');
-    }, null, { timeout: 30000 });
+    }, null, { timeout: 30000, what: 'the offline worker to keep the page' });
     assert.ok(await page.evaluate(() => localStorage.getItem('evrinpellam.cache')), 'the page kept a copy');
 
     await server.pause();
@@ -85,5 +84,42 @@ describe('the browser build without its server', { timeout: 300000 }, () => {
     await server.resume();
     await page.locator('[data-offline]').waitFor({ state: 'detached', timeout: 45000 });
     assert.deepEqual(await trouble(), []);
+  });
+
+  // A server that dies while the worker is keeping a newer copy of a file cuts that copy short;
+  // the copy it had must still open the page with no connection.
+  it('keeps the files it had when the server dies in the middle of sending one again', async () => {
+    const gateway = await startGateway(server.url);
+    const other = await browser.context.newPage();
+    try {
+      await other.goto(`${gateway.url}/pellam/`);
+      await other.locator('#root > *').first().waitFor();
+      await waitInPage(other, async () => Boolean(navigator.serviceWorker.controller
+        && await (await caches.open('pellam-pages-1')).match('/pellam/main.js')), null, { timeout: 30000, what: 'the offline worker to keep main.js' });
+
+      const whole = await (await fetch(`${server.url}/pellam/main.js`)).text();
+      const kept = () => other.evaluate(async () => (await (await caches.open('pellam-pages-1')).match('/pellam/main.js'))?.text());
+      gateway.cutShort((path) => path === '/pellam/main.js');
+      await other.reload();
+      for (const end = Date.now() + 15000; !gateway.cut.length;) {
+        assert.ok(Date.now() < end, 'the gateway never cut main.js short');
+        await new Promise((done) => setTimeout(done, 50));
+      }
+      // The browser tries the cut answer again a few times and the worker settles each attempt
+      // some time after it; the kept file must stay whole throughout.
+      for (const end = Date.now() + 3000; Date.now() < end;) {
+        assert.equal(await kept(), whole, 'the kept main.js is the whole file');
+        await new Promise((done) => setTimeout(done, 100));
+      }
+      gateway.cutShort(null);
+      await gateway.stop();
+
+      await other.reload();
+      await other.locator('#root > *').first().waitFor();
+      assert.equal(await kept(), whole, 'the kept main.js is the whole file');
+    } finally {
+      await other.close();
+      await gateway.stop().catch(() => {});
+    }
   });
 });

@@ -6,7 +6,7 @@ import { describe, it, beforeEach } from 'node:test';
 import assert from 'node:assert/strict';
 import { existsSync, mkdirSync } from 'node:fs';
 import { join } from 'node:path';
-import { CHROMIUM, openBrowser } from './support/chromium.js';
+import { CHROMIUM, openBrowser, waitInPage } from './support/chromium.js';
 import { startShellPages } from './support/shell-pages.js';
 import { ARTIFACTS } from './support/gallery.js';
 import { startAndStop } from '../support/hooks.js';
@@ -201,7 +201,7 @@ describe('the context menu', { timeout: 180000 }, () => {
     assert.equal(await focused(), 'Cut');
     await page.keyboard.press('ArrowDown');
     await page.keyboard.press('Enter');
-    await page.waitForFunction(async () => (await navigator.clipboard.readText()) === 'Quarterly');
+    await waitInPage(page, async () => (await navigator.clipboard.readText()) === 'Quarterly', null, { what: 'the clipboard to hold the copied word' });
     assert.equal(await page.inputValue('#title'), 'Quarterly plan', 'copying leaves the field as it was');
 
     await page.click('#notes');

@@ -70,3 +70,18 @@ export function recordRequests(page) {
 }
 
 export const apiRequests = (seen) => seen.filter((request) => new URL(request.url).pathname.startsWith('/api/'));
+
+/**
+ * Waits until `check(arg)`, run in the page, answers something truthy, and resolves to it.
+ * For checks that must await (the offline worker's caches, the clipboard): waitForFunction
+ * takes the promise such a check returns as its truthy answer and stops waiting at once.
+ */
+export async function waitInPage(page, check, arg, { timeout = STEP_MS, interval = 100, what = 'a condition in the page' } = {}) {
+  const end = Date.now() + timeout;
+  for (;;) {
+    const answer = await page.evaluate(check, arg);
+    if (answer) return answer;
+    if (Date.now() > end) throw new Error(`Waited ${timeout} ms for ${what}.`);
+    await new Promise((done) => setTimeout(done, interval));
+  }
+}
