@@ -152,7 +152,10 @@ export async function seenRound({ probe, place, tap, change, itemsPath, out }) {
   out.columnsFirst.push(drawn(await probe.click(centre(o, place.row), whole), 'the board'));
   const redraw = async (target, into) => {
     const madeAt = await change(target.item);
-    const seen = await probe.watch(onScreen(o, target.box, 2));
+    // The first pixels the pass changes anywhere in the window (the task, and the header's
+    // note of the board's last change with it); nothing else changes them while the pointer
+    // is away and nothing new is read.
+    const seen = await probe.watch(whole);
     const began = passStart(tap.since(madeAt - 10000), madeAt, itemsPath);
     if (seen.firstAt === null || began === null) out.misses += 1;
     else into.push(seen.firstAt - began);

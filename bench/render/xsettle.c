@@ -7,7 +7,8 @@
  * Reads one command a line on standard input, answers one line on standard output:
  *   geometry                       "X Y W H" of the largest mapped top-level window
  *   click X Y RX RY RW RH QUIET_MS TIMEOUT_MS
- *                                  pointer there, button 1 down and up, then watches the region
+ *                                  pointer there, button 1 down and up, the pointer to the screen's
+ *                                  far corner, then watches the region
  *   watch RX RY RW RH QUIET_MS TIMEOUT_MS
  *                                  watches the region from now on
  * A watch ends once the region has changed and then shown the same pixels for QUIET_MS, or at
@@ -101,6 +102,9 @@ static void watch(int x, int y, int w, int h, double quiet_ms, double timeout_ms
     XTestFakeMotionEvent(dpy, -1, click_x, click_y, CurrentTime);
     XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
     XTestFakeButtonEvent(dpy, 1, False, CurrentTime);
+    /* The pointer leaves the window at once: a tooltip shown a second later under a resting
+       pointer would otherwise count as the draw's last change. */
+    XTestFakeMotionEvent(dpy, -1, DisplayWidth(dpy, DefaultScreen(dpy)) - 1, DisplayHeight(dpy, DefaultScreen(dpy)) - 1, CurrentTime);
     XFlush(dpy);
     start = wall_ms();
   }
