@@ -35,8 +35,8 @@ export function settleProbe(path, display) {
     child.stdin.write(`${command}\n`);
   });
   const seen = (line) => {
-    const [start, first, last, changes] = line.split(' ').map(Number);
-    return { start, first: first ? first - start : null, last: last ? last - start : null, firstAt: first || null, changes };
+    const [start, first, last, changes, ...times] = line.split(' ').map(Number);
+    return { start, first: first ? first - start : null, last: last ? last - start : null, times, changes };
   };
   const r = (box) => `${box.x} ${box.y} ${box.w} ${box.h}`;
   return {
@@ -155,10 +155,14 @@ export async function seenRound({ probe, place, tap, change, itemsPath, out }) {
     // The first pixels the pass changes anywhere in the window (the task, and the header's
     // note of the board's last change with it); nothing else changes them while the pointer
     // is away and nothing new is read.
-    const seen = await probe.watch(whole);
+    // Quiet for longer than the poll's period, so that a change before the pass cannot end the watch.
+    const seen = await probe.watch(whole, 6000);
     const began = passStart(tap.since(madeAt - 10000), madeAt, itemsPath);
-    if (seen.firstAt === null || began === null) out.misses += 1;
-    else into.push(seen.firstAt - began);
+    // The first change from that pass's start on: the watch began with the change on the server,
+    // and a draw still settling from before is not the pass's.
+    const shown = began === null ? undefined : seen.times.find((at) => at >= began);
+    if (shown === undefined) out.misses += 1;
+    else into.push(shown - began);
   };
   await redraw(place.card, out.columnsRedraw);
   out.listFirst.push(drawn(await probe.click(centre(o, place.list), whole), 'the List'));

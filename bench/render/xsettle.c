@@ -14,7 +14,8 @@
  * A watch ends once the region has changed and then shown the same pixels for QUIET_MS, or at
  * TIMEOUT_MS, and answers "START FIRST LAST CHANGES": the moment the watch began, the first and
  * the last change (the final pixels first shown), as milliseconds since the epoch, and how many
- * different pictures were seen; FIRST and LAST are 0 when nothing changed.
+ * different pictures were seen; FIRST and LAST are 0 when nothing changed. The moments of the
+ * first 16 changes follow.
  * Built by bench/render/run.js: cc -O2 xsettle.c -lX11 -lXext -lXtst -lXdamage
  */
 #define _GNU_SOURCE
@@ -98,6 +99,7 @@ static void watch(int x, int y, int w, int h, double quiet_ms, double timeout_ms
   uint64_t last_hash = hash_image(image);
   double start = wall_ms(), first = 0, last = 0, looked = start;
   long changes = 0;
+  double times[16];
   if (click_x >= 0) {
     XTestFakeMotionEvent(dpy, -1, click_x, click_y, CurrentTime);
     XTestFakeButtonEvent(dpy, 1, True, CurrentTime);
@@ -124,6 +126,7 @@ static void watch(int x, int y, int w, int h, double quiet_ms, double timeout_ms
       last_hash = next;
       if (!first) first = now;
       last = now;
+      if (changes < 16) times[changes] = now;
       changes++;
     }
   }
@@ -133,7 +136,9 @@ static void watch(int x, int y, int w, int h, double quiet_ms, double timeout_ms
   XDestroyImage(image);
   shmdt(shm.shmaddr);
   shmctl(shm.shmid, IPC_RMID, NULL);
-  printf("%.3f %.3f %.3f %ld\n", start, first, last, changes);
+  printf("%.3f %.3f %.3f %ld", start, first, last, changes);
+  for (long i = 0; i < changes && i < 16; i++) printf(" %.3f", times[i]);
+  putchar('\n');
 }
 
 int main(void) {
