@@ -152,11 +152,10 @@ export async function seenRound({ probe, place, tap, change, itemsPath, out }) {
   out.columnsFirst.push(drawn(await probe.click(centre(o, place.row), whole), 'the board'));
   const redraw = async (target, into) => {
     const madeAt = await change(target.item);
-    // The first pixels the pass changes anywhere in the window (the task, and the header's
-    // note of the board's last change with it); nothing else changes them while the pointer
-    // is away and nothing new is read.
-    // Quiet for longer than the poll's period, so that a change before the pass cannot end the watch.
-    const seen = await probe.watch(whole, 6000);
+    // The task's own card or row: the connection mark in the header may change as a pass
+    // begins, before anything is read. Quiet for longer than the poll's period, so that a
+    // change before the pass cannot end the watch.
+    const seen = await probe.watch(onScreen(o, target.box, 2), 6000);
     const began = passStart(tap.since(madeAt - 10000), madeAt, itemsPath);
     // The first change from that pass's start on: the watch began with the change on the server,
     // and a draw still settling from before is not the pass's.
