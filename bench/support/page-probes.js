@@ -49,6 +49,24 @@ export async function pageAct(arg) {
   };
   const t0 = performance.now();
   let pass = null;
+  // With `phases`, where the draw's time went: the page region's markup and its write (from
+  // the marks views/app.js sets), the engine's style and layout (forced at once after the
+  // write, timed here), and the two frames after it (paint and the wait for the frame).
+  const phases = arg.phases ? {} : null;
+  const forceLayout = () => {
+    if (!phases || phases.layout !== undefined) return;
+    const at = performance.now();
+    document.documentElement.getBoundingClientRect();
+    void document.body.offsetHeight;
+    phases.layout = performance.now() - at;
+    phases.laidOutAt = performance.now();
+  };
+  const layoutWatch = phases && arg.act === 'poll'
+    ? new MutationObserver(() => {
+      if (markAt('pellam-page-placed') >= t0) forceLayout();
+    })
+    : null;
+  layoutWatch?.observe(document.getElementById('page') || document.body, { subtree: true, childList: true, characterData: true });
   if (arg.act === 'poll') {
     const ended = new Promise((done) => {
       const watch = new PerformanceObserver(() => {
@@ -80,9 +98,30 @@ export async function pageAct(arg) {
     document.querySelector('[data-action="go-home"]').click();
     await until(() => document.querySelector('.board-row'));
   }
+  layoutWatch?.disconnect();
+  forceLayout();
   await frame();
+  if (phases) phases.firstFrameAt = performance.now();
   await frame();
   const ms = performance.now() - t0;
+  if (phases) {
+    const draw = markAt('pellam-page-draw');
+    const written = markAt('pellam-page-written');
+    phases.markup = draw >= t0 ? markAt('pellam-page-markup') - draw : null;
+    phases.write = draw >= t0 ? written - markAt('pellam-page-markup') : null;
+    // Putting the scroll positions back asks for the layout of what was written.
+    phases.scrolls = draw >= t0 ? markAt('pellam-page-placed') - written : null;
+    if (pass !== null && draw >= t0) {
+      // The pass's reads before its draw, and what it awaits after (the account check and the
+      // kept copy's write).
+      phases.reads = draw - markAt('pellam-poll-start');
+      phases.afterDraw = markAt('pellam-poll-end') - markAt('pellam-page-placed');
+    }
+    phases.frames = performance.now() - phases.laidOutAt;
+    phases.firstFrame = phases.firstFrameAt - phases.laidOutAt;
+    delete phases.laidOutAt;
+    delete phases.firstFrameAt;
+  }
   for (const r of observer.takeRecords()) records.push(r);
   observer.disconnect();
   const regions = {};
@@ -97,7 +136,7 @@ export async function pageAct(arg) {
     removed += r.removedNodes.length;
     for (const node of r.removedNodes) if (node.nodeType === 1 && node.dataset.region) parts.add(node.dataset.region);
   }
-  return { ms, pass, mutations: records.length, added, removed, regions, parts: [...parts] };
+  return { ms, pass, phases, mutations: records.length, added, removed, regions, parts: [...parts] };
 }
 
 /** Turns the timed poll off in the page's own settings store (read again at the next start). */

@@ -48,6 +48,25 @@ export function iconSource(platform, icons) {
   return (url) => url;
 }
 
+// A draw of the page region that wrote something, in steps (begun, markup built, document
+// written, scroll positions put back, which lays the page out), each mark replacing the last of
+// its name so that they never pile up; the benchmarks read them to tell the markup's cost from
+// the engine's.
+const drawClock = (win) => (win.performance && typeof win.performance.now === "function" ? win.performance.now() : 0);
+
+function drawMarks(win, steps) {
+  const timeline = win.performance;
+  if (!timeline || typeof timeline.mark !== "function") return;
+  try {
+    for (const [name, startTime] of [...steps, ["pellam-page-placed", timeline.now()]]) {
+      if (typeof timeline.clearMarks === "function") timeline.clearMarks(name);
+      timeline.mark(name, { startTime });
+    }
+  } catch {
+    // A page without the performance timeline draws the same.
+  }
+}
+
 function createViewState() {
   return {
     query: "",
@@ -155,6 +174,7 @@ export function mountApp({
   }
 
   function drawPage() {
+    const began = drawClock(win);
     const ctx = context();
     const key = pageKey(ctx.route, ctx.mode);
     const before = scroller.get();
@@ -164,9 +184,12 @@ export function mountApp({
       drawnKey = key;
       forgetMarkup(regions.page);
     }
+    const markup = pageMarkup(ctx);
+    const built = drawClock(win);
     // Keyed: a change to one task rewrites that task's card or row, not the whole page.
-    const changed = setRegion(regions.page, pageMarkup(ctx), { keepScroll: false, keyed: true });
+    const changed = setRegion(regions.page, markup, { keepScroll: false, keyed: true });
     if (!changed) return false;
+    const written = drawClock(win);
     markFirstDataDraw();
     if (ctx.route.level === "settings") {
       const about = doc.getElementById("about-body");
@@ -185,6 +208,7 @@ export function mountApp({
     }
     putScrolls(regions.page, (name) => (inner && inner.get(name))
       || (store.state.scroll.has(`${key}#${name}`) ? store.scrollFor(`${key}#${name}`) : null));
+    drawMarks(win, [["pellam-page-draw", began], ["pellam-page-markup", built], ["pellam-page-written", written]]);
     return true;
   }
 
