@@ -207,7 +207,14 @@ export function createDataCache({ backend = null, now = () => Date.now() } = {})
     const signature = Array.isArray(known) ? known : signatureOf(boards, categories, itemsByBoard);
     const sameRead = stored !== null && sameSignature(signature, storedSignature) && account === stored.accountId;
     const at = now();
-    if (sameRead && at - lastWriteAt < TOUCH_EVERY_MS) return Promise.resolve(false);
+    if (sameRead && at - lastWriteAt < TOUCH_EVERY_MS) {
+      // The stored entry takes the lists just read, which hold the same data: otherwise it
+      // would keep a second whole data set alive (the copy parsed at start, with each list's
+      // text) until the next write, a minute away, beside the lists the page shows.
+      stored = { ...stored, data: { boards, categories, itemsByBoard: Object.fromEntries(itemEntries(itemsByBoard)) } };
+      storedSignature = signature;
+      return Promise.resolve(false);
+    }
     const stamp = new Date(at).toISOString();
     const entry = {
       format: CACHE_FORMAT,

@@ -1,5 +1,7 @@
 import { test, describe } from "node:test";
 import assert from "node:assert/strict";
+import { setFlagsFromString } from "node:v8";
+import { runInNewContext } from "node:vm";
 import {
   createDataCache,
   parseEntry,
@@ -29,6 +31,15 @@ function entryText(overrides = {}) {
     data: { boards: BOARDS, categories: CATEGORIES, itemsByBoard: { b1: ITEMS.get("b1"), b2: [] } },
     ...overrides,
   });
+}
+
+// A full collection, so that a list nothing holds any more is gone from its WeakRef.
+setFlagsFromString("--expose-gc");
+const gc = runInNewContext("gc");
+async function collectGarbage() {
+  // A WeakRef's target lives at least to the end of the turn it was last read in.
+  await new Promise((done) => setImmediate(done));
+  gc();
 }
 
 function clock(start = T0) {
@@ -245,6 +256,25 @@ describe("save", () => {
     await cache.load();
     assert.equal(await cache.save(read), false);
     assert.deepEqual(backend.log, []);
+  });
+
+  test("an unchanged read lets the copy parsed at load go, and a later write of the entry holds the same", async () => {
+    const backend = memoryBackend(entryText());
+    const now = clock();
+    const cache = createDataCache({ backend, now });
+    let loaded = (await cache.load()).entry;
+    const copyList = new WeakRef(loaded.data.itemsByBoard.b1);
+    loaded = null;
+    const fresh = new Map([["b1", ITEMS.get("b1").map((item) => ({ ...item }))], ["b2", []]]);
+    assert.equal(await cache.save({ ...read, itemsByBoard: fresh }), false);
+    await collectGarbage();
+    assert.equal(copyList.deref(), undefined, "the parsed copy's list is still held");
+
+    now.advance(1000);
+    assert.equal(await cache.keepPending([{ itemId: "i1" }]), true);
+    const kept = JSON.parse(backend.text);
+    assert.deepEqual(kept.data, JSON.parse(entryText()).data);
+    assert.deepEqual([kept.savedAt, kept.checkedAt], ["2026-10-27T09:00:00.000Z", "2026-10-28T09:00:00.000Z"]);
   });
 
   test("a save queued just before a clear writes nothing, and later saves wait for allow", async () => {
