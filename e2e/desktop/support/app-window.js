@@ -12,10 +12,11 @@ const ELEMENT = "element-6066-11e4-a52e-4f735466cecf";
 /**
  * A gateway on a free loopback port that forwards everything to `target`. `reached` lists the
  * requests that got through to the server ("GET /api/..."); while closed, requests wait at the
- * gateway and reach nothing until open() lets them through.
+ * gateway and reach nothing until open() lets them through; `held` lists those that waited.
  */
 export function startGateway(target) {
   const reached = [];
+  const held = [];
   let closed = false;
   let waiting = [];
   const forward = (req, res, body) => {
@@ -37,8 +38,12 @@ export function startGateway(target) {
     req.on("data", (chunk) => chunks.push(chunk));
     req.on("end", () => {
       const body = Buffer.concat(chunks);
-      if (closed) waiting.push({ go: () => forward(req, res, body), res });
-      else forward(req, res, body);
+      if (closed) {
+        held.push(`${req.method} ${req.url}`);
+        waiting.push({ go: () => forward(req, res, body), res });
+      } else {
+        forward(req, res, body);
+      }
     });
   });
   return new Promise((resolve) => {
@@ -46,6 +51,7 @@ export function startGateway(target) {
       resolve({
         url: `http://127.0.0.1:${server.address().port}`,
         reached,
+        held,
         // Held requests whose client is still waiting for them (one that gave up is not counted).
         waitingCount: () => waiting.filter(({ res }) => !res.socket || !res.socket.destroyed).length,
         close() {
