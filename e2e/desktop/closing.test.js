@@ -17,7 +17,7 @@ import { startAppServer } from "../browser/support/app-session.js";
 import { startAndStop } from "../support/hooks.js";
 
 const around = join(dirname(fileURLToPath(import.meta.url)), "support/around-window.sh");
-const BOARD = "Conference 2026";
+const BOARD = "Website relaunch";
 
 let server;
 let gateway;
@@ -56,9 +56,12 @@ const x = (tool, ...args) => execFileSync(tool, ["-display", session.display, ..
 const windowShown = () => /"EvrinPellam"/.test(x("xwininfo", "-root", "-tree"));
 
 // The person presses Alt+F4; openbox asks the focused window to close (WM_DELETE_WINDOW).
+// The keys go through the keyboard as a person's do, Alt held while F4 goes down: keys chained
+// after a window search are sent to that window alone, and openbox never sees them.
 function pressAltF4() {
-  execFileSync("xdotool", ["search", "--name", "^EvrinPellam$", "windowactivate", "--sync", "key", "--clearmodifiers", "alt+F4"],
-    { env: { ...process.env, DISPLAY: session.display } });
+  const env = { ...process.env, DISPLAY: session.display };
+  execFileSync("xdotool", ["search", "--name", "^EvrinPellam$", "windowactivate", "--sync"], { env });
+  execFileSync("xdotool", ["keydown", "alt", "key", "F4", "keyup", "alt"], { env });
 }
 
 async function closeWindow() {
