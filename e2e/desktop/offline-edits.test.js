@@ -62,6 +62,8 @@ async function editAndSave(title, field, text) {
   await user.click("#insp-save");
   await waitFor(async () => (await user.text("#toast")) === QUEUED || undefined, { what: "the kept-edit toast" });
   await user.shown("#inspector [data-pending]");
+  // The footer says what the card's mark says, not that the edit is unsaved.
+  assert.equal(await user.text("#insp-dirty"), "Not sent yet");
 }
 
 startAndStop(async () => {

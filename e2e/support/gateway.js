@@ -6,12 +6,13 @@ import http from "node:http";
 /**
  * A gateway on a free loopback port that forwards everything to `target`. `reached` lists the
  * requests that got through to the server ("GET /api/..."); while closed, requests wait at the
- * gateway and reach nothing until open() lets them through. cutShort(test) makes every answer
+ * gateway and reach nothing until open() lets them through; `held` lists those that waited. cutShort(test) makes every answer
  * to a request whose path passes `test` end after half its body, its connection dropped with
  * the promised length unmet; `cut` lists those paths; cutShort(null) ends it.
  */
 export function startGateway(target) {
   const reached = [];
+  const held = [];
   const cut = [];
   let closed = false;
   let waiting = [];
@@ -50,8 +51,12 @@ export function startGateway(target) {
     req.on("data", (chunk) => chunks.push(chunk));
     req.on("end", () => {
       const body = Buffer.concat(chunks);
-      if (closed) waiting.push({ go: () => forward(req, res, body), res });
-      else forward(req, res, body);
+      if (closed) {
+        held.push(`${req.method} ${req.url}`);
+        waiting.push({ go: () => forward(req, res, body), res });
+      } else {
+        forward(req, res, body);
+      }
     });
   });
   return new Promise((resolve) => {
@@ -59,6 +64,7 @@ export function startGateway(target) {
       resolve({
         url: `http://127.0.0.1:${server.address().port}`,
         reached,
+        held,
         cut,
         // Held requests whose client is still waiting for them (one that gave up is not counted).
         waitingCount: () => waiting.filter(({ res }) => !res.socket || !res.socket.destroyed).length,

@@ -114,11 +114,50 @@ export function queuesOffline(error) {
   return Boolean(error && error.offline && error.nothingSaved);
 }
 
+// The sends of each task's draft under way, per set of drafts. The outbox and the inspector's
+// Save share the drafts, and the same draft sent twice at once would meet itself on the server
+// as a conflict.
+const sending = new WeakMap();
+
 /**
  * `queue(item)`, when given, keeps a draft whose save could not reach the server for sending
  * later; the save then resolves "queued" instead of failing.
+ *
+ * A save of a task whose draft is being sent already (a kept edit going out as the person
+ * presses Save) waits for that send and answers with it: its conflict is this save's conflict,
+ * and only what was typed since goes out after it.
  */
-export async function saveDraft({ item, drafts, actions, current = () => item, queue = null }) {
+export function saveDraft(options) {
+  const { item, drafts, current = () => item } = options;
+  if (!drafts || !item || typeof drafts !== "object") return sendDraft(options);
+  let under = sending.get(drafts);
+  if (!under) {
+    under = new Map();
+    sending.set(drafts, under);
+  }
+  const key = String(item.itemId);
+  const earlier = under.get(key);
+  const turn = earlier ? after(earlier) : sendDraft(options);
+  under.set(key, turn);
+  const done = () => {
+    if (under.get(key) === turn) under.delete(key);
+  };
+  turn.then(done, done);
+  return turn;
+
+  async function after(first) {
+    const before = await first.catch(() => null);
+    if (before && (before.state === "conflict" || before.state === "invalid")) return before;
+    // The task as the earlier send left it, while it is still the one asked about.
+    const now = current();
+    const fresh = now && String(now.itemId) === key ? now : item;
+    const result = await sendDraft({ ...options, item: fresh });
+    if (result.state === "none" && before && before.state === "saved") return before;
+    return result;
+  }
+}
+
+async function sendDraft({ item, drafts, actions, current = () => item, queue = null }) {
   const draft = draftOf(item, drafts);
   const values = formValues(item, drafts);
   if (!String(textOr(values.titleMarkdown)).trim()) {

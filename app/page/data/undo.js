@@ -97,6 +97,8 @@ export function createUndo({
   let serial = 0;
   // Items of deletes not sent yet, by id: the page shows them as gone whatever a read says.
   const hidden = new Set();
+  // Deletes sent and not yet answered.
+  const sending = new Set();
 
   function toast(text, undo = null) {
     const record = { text, at: now() };
@@ -132,7 +134,10 @@ export function createUndo({
       return Promise.resolve(false);
     }
     // Whatever befalls the request is said by the commit itself.
-    return Promise.resolve().then(() => offer.commit()).catch(() => false);
+    const sent = Promise.resolve().then(() => offer.commit()).catch(() => false);
+    sending.add(sent);
+    sent.then(() => sending.delete(sent));
+    return sent;
   }
 
   function offer({ text, reverse, commit = null, drop = null }) {
@@ -177,10 +182,12 @@ export function createUndo({
   }
 
   // The page is going away or out of sight: a held-back delete is sent now, while it can be.
-  // Other offers stay, since nothing of theirs is waiting. Null when nothing was sent.
+  // Other offers stay, since nothing of theirs is waiting. Resolves once every delete sent so
+  // far has been answered (a window waits for that before it closes, since closing ends the
+  // request); null when none is on its way.
   function flush() {
-    if (!current || typeof current.commit !== "function") return null;
-    return end("flushed");
+    if (current && typeof current.commit === "function") end("flushed");
+    return sending.size ? Promise.all([...sending]) : null;
   }
 
   // --- Held-back deletes --------------------------------------------------------------------

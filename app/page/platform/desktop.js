@@ -160,34 +160,25 @@ async function suiteSite(win) {
   return account && typeof account.site === "function" ? account.site() : "";
 }
 
-// The page's own close button ends the program at once, and a request still running in the
-// host ends with it. So when leaving has something to send, the click is held, the sending is
-// waited for (at most CLOSE_WAIT_MS) and the window closed after. The desktop's own frame and
-// its keys close the window without the page hearing of it.
-export const CLOSE_WAIT_MS = 3000;
-export function onCloseButton(win, bridge, handler, wait = CLOSE_WAIT_MS) {
-  const doc = win.document;
-  if (!doc) return () => {};
-  let closing = false;
-  const listener = (event) => {
-    const target = event.target && typeof event.target.closest === "function" ? event.target : null;
-    if (!target || !target.closest(".kv-caption-close")) return;
-    // A second click while the first waits would close the window under the request.
-    const sending = closing ? null : handler();
-    if (!closing && (!sending || typeof sending.then !== "function")) return;
-    event.preventDefault();
-    event.stopImmediatePropagation();
-    if (closing) return;
-    closing = true;
-    let timer = null;
-    const cap = new Promise((done) => { timer = win.setTimeout(done, wait); });
-    Promise.race([Promise.resolve(sending).catch(() => {}), cap]).then(() => {
-      win.clearTimeout(timer);
-      return bridge.window.close();
-    }).catch(() => {});
+// Closing the window ends the page with it, and a request still running in the host ends with
+// the program. So whoever closes the window (the caption's close button, the desktop's frame or
+// keys, the window manager), the host asks the page first, and closes once what leaving sends
+// has been sent, or after a bound of its own so a stuck page never keeps the window open.
+function onCloseRequested(bridge, handler) {
+  const subscribe = bridge && bridge.window && bridge.window.onCloseRequested;
+  if (typeof subscribe !== "function") return () => {};
+  let stop = null;
+  let stopped = false;
+  Promise.resolve(subscribe(() => handler()))
+    .then((unsubscribe) => {
+      if (stopped && typeof unsubscribe === "function") unsubscribe();
+      else stop = unsubscribe;
+    })
+    .catch(() => {});
+  return () => {
+    stopped = true;
+    if (typeof stop === "function") stop();
   };
-  doc.addEventListener("click", listener, true);
-  return () => doc.removeEventListener("click", listener, true);
 }
 
 export function createDesktopPlatform(win = globalThis) {
@@ -209,7 +200,7 @@ export function createDesktopPlatform(win = globalThis) {
     fetchImpl: null,
     ...events,
     onLeave: (handler) => {
-      const stops = [events.onLeave(handler), onCloseButton(win, bridge, handler)];
+      const stops = [events.onLeave(handler), onCloseRequested(bridge, handler)];
       return () => stops.forEach((stop) => stop());
     },
     cacheBackend: desktopCacheBackend(invoke),

@@ -30,6 +30,16 @@ export const PENDING_BANNER =
 export const REFUSED_LEAD = "This change was not saved.";
 export const REFUSED_REST = " Your text is still here so that you can copy it.";
 export const REASON_PLACEHOLDER = "Why is this paused, blocked or failed?";
+export const UNSAVED_NOTE = "Unsaved changes";
+export const UNSENT_NOTE = "Not sent yet";
+
+// The footer's line about the draft: an edit kept waiting for the connection is sent by itself,
+// so it is not called unsaved; one the server met with a conflict or refused waits for the
+// person again. Null when the form holds nothing that differs from the task.
+export function draftNote(dirty, pending) {
+  if (!dirty) return null;
+  return pending && pending.state === "waiting" ? UNSENT_NOTE : UNSAVED_NOTE;
+}
 
 
 function off(disabled) {
@@ -258,10 +268,15 @@ export function renderInspectorBody(model, ctx, { page = false } = {}) {
   );
 }
 
+function dirtyLine(model) {
+  const note = draftNote(model.dirty, model.pending);
+  return `<p id="insp-dirty" class="insp-dirty"${note ? "" : " hidden"}>${escapeHtml(note || UNSAVED_NOTE)}</p>`;
+}
+
 function footer(model) {
   if (model.readOnly) return "";
   return (
-    `<div class="insp-foot"><p id="insp-dirty" class="insp-dirty"${model.dirty ? "" : " hidden"}>Unsaved changes</p>` +
+    `<div class="insp-foot">${dirtyLine(model)}` +
     `<button type="button" id="insp-discard" class="btn" data-action="discard-task">Discard</button>` +
     `<button type="submit" id="insp-save" class="btn btn-primary">Save changes</button></div>`
   );

@@ -9,7 +9,7 @@ import { boardRoute } from "../data/router.js";
 import { formValues, isDirty, pendingChanges, saveDraft, QUEUED_MESSAGE } from "../data/editor.js";
 import { capabilities } from "../model/server.js";
 import { canManage } from "../model/rules.js";
-import { NO_DUE_DATE, renderInspector, renderInspectorPage, renderMissingTask } from "./inspector.js";
+import { NO_DUE_DATE, draftNote, renderInspector, renderInspectorPage, renderMissingTask } from "./inspector.js";
 import { createTaskDialogs } from "./task-dialogs.js";
 import { installDialogFocus } from "./parts/dialog-focus.js";
 import { installMenuKeys } from "./parts/menu-keys.js";
@@ -281,7 +281,11 @@ export function createTaskUi({
 
   function showDirty(item) {
     const line = doc.getElementById("insp-dirty");
-    if (line) line.hidden = !isDirty(item, drafts);
+    if (!line) return;
+    const note = draftNote(isDirty(item, drafts), drafts.pendingOf ? drafts.pendingOf(item.itemId) : null);
+    line.hidden = !note;
+    // Written only when it changes, so typing touches nothing but the line's visibility.
+    if (note && line.textContent !== note) line.textContent = note;
   }
 
   function clampPercent(raw) {

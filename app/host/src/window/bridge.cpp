@@ -62,6 +62,7 @@ void post_to_main(Task task) {
 
 Bridge::Bridge(WebKitWebView* view, GtkWindow* window, const CommandTable& table, HostState state)
     : view_(view),
+      window_(window),
       state_(state),
       dispatcher_(table, post_to_main, kRuntimeWorkers, kWorkerIdleLimit, written_answer),
       operations_(window, GTK_WIDGET(view)) {
@@ -75,6 +76,7 @@ Bridge::Bridge(WebKitWebView* view, GtkWindow* window, const CommandTable& table
   g_signal_connect(window, "window-state-event", G_CALLBACK(on_window_state), this);
   g_signal_connect(window, "focus-in-event", G_CALLBACK(on_focus), this);
   g_signal_connect(window, "focus-out-event", G_CALLBACK(on_focus), this);
+  g_signal_connect(window, "delete-event", G_CALLBACK(on_delete), this);
 }
 
 void Bridge::install(WebKitUserContentManager* manager) {
@@ -122,7 +124,11 @@ void Bridge::handle(json message, WebKitScriptMessageReply* reply, JSCContext* c
   // Moved, not copied: the local copy's text can be tens of megabytes.
   json args;
   if (auto given = message.find("args"); given != message.end()) args = std::move(*given);
-  if (operation != message.end() && operation->is_string()) {
+  const bool operation_named = operation != message.end() && operation->is_string();
+  if (operation_named && operation->get<std::string>() == kCloseAnswer) {
+    pending->send(Outcome::answer(nullptr));
+    close_settled();
+  } else if (operation_named) {
     pending->send(operations_.run(operation->get<std::string>(), args));
   } else if (name != message.end() && name->is_string()) {
     dispatcher_.dispatch(name->get<std::string>(), std::move(args), state_,
@@ -179,6 +185,51 @@ void Bridge::queue_size_check() {
         return G_SOURCE_REMOVE;
       },
       this, nullptr);
+}
+
+// The toolkit's delete event comes for every request to close: the desktop's frame and keys,
+// the window manager, and gtk_window_close from the page's own button or the host itself.
+gboolean Bridge::on_delete(GtkWidget*, GdkEvent*, gpointer self) {
+  auto* bridge = static_cast<Bridge*>(self);
+  const char* uri = webkit_web_view_get_uri(bridge->view_);
+  const bool page = uri && on_page_origin(uri) && !webkit_web_view_is_loading(bridge->view_);
+  if (bridge->close_gate_.request(page) == CloseGate::Step::close) {
+    if (bridge->close_wait_) g_source_remove(bridge->close_wait_);
+    bridge->close_wait_ = 0;
+    return FALSE;
+  }
+  bridge->close_wait_ = g_timeout_add(kCloseWaitMs, on_close_wait_over, bridge);
+  std::string script = std::string("typeof window.") + kEventHook + " === \"function\" && (window." +
+                       kEventHook + "(\"" + kCloseEvent + "\", {}), true);";
+  webkit_web_view_evaluate_javascript(bridge->view_, script.c_str(), -1, nullptr, nullptr, nullptr,
+                                      on_close_asked, bridge);
+  return TRUE;
+}
+
+// A page without the bridge's hook, or one whose script could not run, has nothing to answer.
+void Bridge::on_close_asked(GObject* view, GAsyncResult* result, gpointer self) {
+  GError* raw = nullptr;
+  GObjectPtr<JSCValue> value(
+      webkit_web_view_evaluate_javascript_finish(WEBKIT_WEB_VIEW(view), result, &raw));
+  GErrorPtr error(raw);
+  const bool heard = value && jsc_value_is_boolean(value.get()) && jsc_value_to_boolean(value.get());
+  if (!heard) static_cast<Bridge*>(self)->close_settled();
+}
+
+gboolean Bridge::on_close_wait_over(gpointer self) {
+  auto* bridge = static_cast<Bridge*>(self);
+  bridge->close_wait_ = 0;
+  bridge->close_settled();
+  return G_SOURCE_REMOVE;
+}
+
+void Bridge::close_settled() {
+  if (!close_gate_.settle()) return;
+  if (close_wait_) g_source_remove(close_wait_);
+  close_wait_ = 0;
+  // Comes back through on_delete, which the gate now lets through; the toolkit sends it from
+  // the main loop, after the page's answer has been replied to.
+  gtk_window_close(window_);
 }
 
 gboolean Bridge::on_focus(GtkWidget*, GdkEvent* event, gpointer self) {

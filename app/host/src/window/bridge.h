@@ -7,6 +7,7 @@
 #include <memory>
 #include <string>
 
+#include "app/host/src/closing/close_gate.h"
 #include "app/host/src/commands/dispatcher.h"
 #include "app/host/src/window/window_operations.h"
 
@@ -42,10 +43,19 @@ class Bridge {
   void queue_size_check();
   static gboolean on_focus(GtkWidget*, GdkEvent* event, gpointer self);
 
+  // Closing: every request to close asks the page first (see closing/close_gate.h).
+  static gboolean on_delete(GtkWidget*, GdkEvent*, gpointer self);
+  static void on_close_asked(GObject* view, GAsyncResult* result, gpointer self);
+  static gboolean on_close_wait_over(gpointer self);
+  void close_settled();
+
   void handle(json message, WebKitScriptMessageReply* reply, JSCContext* context);
   void emit(const char* kind, const json& payload);
 
   WebKitWebView* view_;
+  GtkWindow* window_;
+  CloseGate close_gate_;
+  guint close_wait_ = 0;  // the bound on the page's answer, while it runs
   HostState state_;
   Dispatcher dispatcher_;
   WindowOperations operations_;

@@ -32,6 +32,11 @@ namespace host {
 //   onOpenLink(handler)     handler({event: "openLink", payload: {url}}): a link the desktop
 //                           handed the program; links that came before the first handler are
 //                           given to it then
+//   onCloseRequested(handler)  handler({event: "closeRequested", payload: {}}) before the window
+//                           closes, whoever asked (the caption, the desktop's frame or keys, the
+//                           window manager); the window closes once the promises the handlers
+//                           return have settled, or after the host's bound. Meanwhile close()
+//                           waits with the request already made.
 //     Each resolves with a function that stops the subscription.
 const char* bridge_script() {
   return R"JS((() => {
@@ -60,7 +65,9 @@ const char* bridge_script() {
       });
   }
 
-  const listeners = { resized: new Set(), focusChanged: new Set(), openLink: new Set() };
+  const listeners = {
+    resized: new Set(), focusChanged: new Set(), openLink: new Set(), closeRequested: new Set(),
+  };
   // A link that started the program arrives while the page is still starting; it waits here
   // until the page listens. A handful is plenty: each is a separate start of the program.
   const heldLinks = [];
@@ -75,6 +82,10 @@ const char* bridge_script() {
     value: (kind, payload) => {
       const set = listeners[kind];
       if (!set) return;
+      if (kind === "closeRequested") {
+        answerClose();
+        return;
+      }
       if (kind === "openLink" && set.size === 0) {
         if (heldLinks.length < HELD_LINKS) heldLinks.push(payload);
         return;
@@ -84,6 +95,19 @@ const char* bridge_script() {
       }
     },
   });
+
+  // The host asks once per close, and closes when answered (or when its wait is over).
+  let closing = null;
+  function answerClose() {
+    if (closing) return;
+    const waits = [];
+    for (const entry of [...listeners.closeRequested]) {
+      try { waits.push(entry({})); } catch (error) { setTimeout(() => { throw error; }); }
+    }
+    closing = Promise.allSettled(waits)
+      .then(() => send({ window: "closeReady", args: {} }))
+      .then(() => null, () => null);
+  }
 
   // onOpenTask(handler): handler({event: "openTask", payload: {boardId, taskId}}) when the
   // person activates a notice the page sent; resolves with a function that stops it.
@@ -100,6 +124,11 @@ const char* bridge_script() {
   ];
   const win = {};
   for (const name of names) win[name] = op(name);
+  // A second press of the page's own close button while the page is still sending would be
+  // taken for the person insisting, and close the window under the request.
+  const close = win.close;
+  win.close = () => (closing ? closing : close());
+  win.onCloseRequested = (handler) => listen("closeRequested", handler);
   win.onOpenTask = (handler) => listen("openTask", handler);
   win.onResized = (handler) => listen("resized", handler);
   win.onFocusChanged = (handler) => listen("focusChanged", handler);

@@ -4,7 +4,7 @@ import assert from "node:assert/strict";
 import { createOutbox, conflictToast, draftText, TASK_DELETED, BOARD_GONE, signOutQuestion } from "../../data/outbox.js";
 import { createItemActions } from "../../data/items.js";
 import { createFeatures } from "../../data/features.js";
-import { createDrafts } from "../../data/drafts.js";
+import { createDrafts, groupOfField } from "../../data/drafts.js";
 import { createDataCache, parseEntry } from "../../data/cache.js";
 import { withAccountDrafts } from "../../data/account.js";
 import { createStore } from "../../data/store.js";
@@ -298,6 +298,109 @@ describe("edits saved while the server cannot be reached", () => {
     server.answers.set("i1", new TransportError("Could not confirm that it was saved.", { offline: true, unconfirmed: true }));
     await assert.rejects(p.edit("i1", { titleMarkdown: "maybe" }), /Could not confirm/);
     assert.deepEqual(p.store.state.pending, []);
+  });
+});
+
+// Save pressed on a task whose kept edit is going out as the connection returns, or the
+// connection returning while the person's own save is out: the draft reaches the server once.
+describe("a kept edit and a save of the same task at once", () => {
+  // The server as it judges versions: a PATCH whose changed groups moved on since the versions
+  // it names is a conflict. Each PATCH waits until the test lets it through.
+  function versionedServer() {
+    const server = fakeServer();
+    const now = new Map();
+    const gates = [];
+    server.transport.request = async (path, options = {}) => {
+      if (server.down) throw offlineWrite();
+      if ((options.method || "GET").toUpperCase() !== "PATCH") return null;
+      const itemId = path.match(/items\/([^/]+)\//)[1];
+      server.patches.push({ itemId, body: options.body });
+      if (!server.opened) await new Promise((go) => gates.push(go));
+      const versions = now.get(itemId) || { ...item(itemId).fieldVersions };
+      const groups = [...new Set(Object.keys(options.body.changes).map(groupOfField))];
+      const moved = groups.filter((group) => Number(options.body.expectedVersions[group]) !== versions[group]);
+      if (moved.length) {
+        throw new TransportError("That changed elsewhere.", {
+          status: 409, data: { error: { code: "fieldConflict", conflictingGroups: moved } },
+        });
+      }
+      for (const group of groups) versions[group] += 1;
+      now.set(itemId, versions);
+      return { item: { ...item(itemId), ...options.body.changes, fieldVersions: { ...versions } } };
+    };
+    // Lets the requests waiting now through, once each has reached the server.
+    server.release = async (count) => {
+      while (gates.length < count) await settle();
+      gates.splice(0, count).forEach((go) => go());
+      await settle();
+    };
+    // From now on nothing waits.
+    server.open = () => {
+      server.opened = true;
+      gates.splice(0).forEach((go) => go());
+    };
+    return server;
+  }
+
+  // Kept offline, then the server is back: `first` starts sending, and `second` while it is out.
+  async function race(first, { typedMeanwhile = null } = {}) {
+    const server = versionedServer();
+    const p = await page({ server, backend: memoryBackend() });
+    await p.edit("i1", { titleMarkdown: "Venue contract signed" });
+    server.down = false;
+    const save = () => saveDraft({ item: p.find("i1"), drafts: p.drafts, actions: p.actions, current: () => p.find("i1"),
+      queue: (kept) => p.drafts.queue(kept) });
+    const start = {
+      outbox: () => { p.store.set("data", { offline: false }); return p.outbox.flush(); },
+      save,
+    };
+    const second = first === "outbox" ? "save" : "outbox";
+    const results = {};
+    const one = start[first]().then((value) => { results[first] = value; });
+    while (server.patches.length < 1) await settle();
+    if (typedMeanwhile) p.drafts.keep(p.find("i1"), ...typedMeanwhile);
+    const two = start[second]().then((value) => { results[second] = value; });
+    const done = () => {
+      server.open();
+      return Promise.all([one, two]);
+    };
+    return { server, p, results, done };
+  }
+
+  for (const first of ["outbox", "save"]) {
+    test(`the draft is sent once when the ${first} sends it first`, async () => {
+      const { server, p, results, done } = await race(first);
+      await server.release(1);
+      await done();
+      assert.deepEqual(server.patches.map((patch) => patch.body.changes), [{ titleMarkdown: "Venue contract signed" }]);
+      assert.equal(results.save.state, "saved");
+      assert.equal(results.save.item.titleMarkdown, "Venue contract signed");
+      assert.deepEqual([p.drafts.get("i1"), p.store.state.pending], [null, []]);
+      assert.ok(!p.toasts.some((text) => /changed elsewhere/.test(text)), p.toasts.join(" | "));
+    });
+  }
+
+  test("what was typed while the kept edit was out goes after it, with the versions it moved to", async () => {
+    const { server, p, results, done } = await race("outbox", { typedMeanwhile: ["descriptionMarkdown", "Signed on Friday."] });
+    await server.release(1);
+    await done();
+    assert.deepEqual(server.patches.map((patch) => patch.body.changes),
+      [{ titleMarkdown: "Venue contract signed" }, { descriptionMarkdown: "Signed on Friday." }]);
+    assert.equal(server.patches[1].body.expectedVersions.title, 2, "the title's version the first send moved to");
+    assert.equal(results.save.state, "saved");
+    assert.equal(p.drafts.get("i1"), null);
+  });
+
+  test("a conflict met by the kept edit is the save's answer, and nothing is sent again", async () => {
+    const { server, p, results, done } = await race("outbox");
+    // Someone else saved the title after the edit was kept.
+    server.patches[0].body.expectedVersions.title = 0;
+    await server.release(1);
+    await done();
+    assert.equal(server.patches.length, 1);
+    assert.deepEqual([results.save.state, results.save.fields], ["conflict", ["Title"]]);
+    assert.deepEqual(p.drafts.get("i1").fields, { titleMarkdown: "Venue contract signed" }, "the text is kept");
+    assert.equal(p.drafts.pendingOf("i1").state, "conflict");
   });
 });
 

@@ -262,6 +262,27 @@ describe("a delete held back until its toast ends", () => {
     });
   }
 
+  test("the page going away waits for a delete already on its way, and for nothing once it is answered", async (t) => {
+    let answer;
+    const parts = setup(t, { "DELETE pellam/items/i1/": () => new Promise((done) => { answer = done; }) });
+    assert.equal(parts.undo.flush(), null, "nothing held or on its way");
+    await parts.undo.deleteItem(item("i1"), { text: "Task deleted" });
+    // Its toast ended: the delete left before the page heard it was going.
+    parts.tick(UNDO_MS);
+    await settle();
+    assert.equal(writes(parts.transport).length, 1);
+    const leaving = parts.undo.flush();
+    assert.ok(leaving, "the delete on its way is waited for");
+    let left = false;
+    leaving.then(() => { left = true; });
+    await settle();
+    assert.equal(left, false, "still waiting for the server");
+    answer(null);
+    await leaving;
+    assert.equal(writes(parts.transport).length, 1, "nothing is sent twice");
+    assert.equal(parts.undo.flush(), null);
+  });
+
   test("the toast's end clears it; another delete's toast replaces it", async (t) => {
     const { undo, store, tick } = setup(t);
     await undo.deleteItem(item("i1"), { text: "Task deleted" });

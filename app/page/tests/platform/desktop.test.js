@@ -314,42 +314,6 @@ describe("desktop platform", () => {
     assert.deepEqual(heard, ["visible", "online"]);
   });
 
-  test("the caption's close button waits for what leaving sends, and closes the window after", async () => {
-    const { win, document } = desktopWindow();
-    win.__DESKTOP__.window.close = async () => win.__DESKTOP__.window.calls.push(["close"]);
-    win.setTimeout = (fn, ms) => setTimeout(fn, ms);
-    win.clearTimeout = (id) => clearTimeout(id);
-    const platform = createDesktopPlatform(win);
-    let sent = null;
-    let pending = null;
-    platform.onLeave(() => pending);
-    const click = (selector) => {
-      const event = {
-        target: { closest: (wanted) => (wanted === selector ? {} : null) },
-        held: false,
-        preventDefault() { this.held = true; },
-        stopImmediatePropagation() { this.stopped = true; },
-      };
-      document.dispatchClick(event);
-      return event;
-    };
-    // Nothing to send: the click goes on to the caption's own handler.
-    assert.equal(click(".kv-caption-close").held, false);
-    pending = new Promise((done) => { sent = done; });
-    // Another caption button is not a way out.
-    assert.equal(click(".kv-caption-min").held, false);
-    const closing = click(".kv-caption-close");
-    assert.equal(closing.held, true);
-    assert.equal(closing.stopped, true);
-    await new Promise((done) => setImmediate(done));
-    assert.deepEqual(win.__DESKTOP__.window.calls, [], "the window stays while the delete is on its way");
-    pending = null;
-    assert.equal(click(".kv-caption-close").held, true, "a second click waits with the first");
-    sent();
-    await new Promise((done) => setImmediate(done));
-    assert.deepEqual(win.__DESKTOP__.window.calls, [["close"]]);
-  });
-
   test("a window without session storage has none", () => {
     const { win } = desktopWindow();
     delete win.sessionStorage;
@@ -409,10 +373,10 @@ describe("the desktop's account at start-up", () => {
 
 // The host's injected bridge, run as the window runs it, over a message channel that answers
 // nothing: what the host emits reaches the page's link handler through the desktop adapter.
-function injectedBridge() {
+function injectedBridge(postMessage = () => new Promise(() => {})) {
   const source = readFileSync(new URL("../../../host/src/window/bridge_script.cpp", import.meta.url), "utf8");
   const script = source.match(/R"JS\(([\s\S]*?)\)JS"/)[1];
-  const win = { webkit: { messageHandlers: { evrinpellam: { postMessage: () => new Promise(() => {}) } } } };
+  const win = { webkit: { messageHandlers: { evrinpellam: { postMessage } } }, setTimeout };
   win.window = win;
   vm.runInNewContext(script, win);
   return win;
@@ -444,4 +408,72 @@ test("the adapter's link listener and suite site work without the newer bridge a
   assert.equal(await platform.site(), "");
   win.Account = { site: () => Promise.resolve("https://office.evrin.example") };
   assert.equal(await platform.site(), "https://office.evrin.example");
+});
+
+// The host asks before the window closes (closeRequested) and closes on the page's answer
+// (closeReady), whoever asked: the caption's button, the desktop's frame or its keys.
+describe("closing the window through the injected bridge", () => {
+  const settle = () => new Promise((done) => setImmediate(done));
+  function closingWindow() {
+    const sent = [];
+    const win = injectedBridge((text) => {
+      sent.push(JSON.parse(text).window);
+      return Promise.resolve(JSON.stringify({ ok: true, value: null }));
+    });
+    win.addEventListener = () => {};
+    win.removeEventListener = () => {};
+    return { win, sent, platform: createDesktopPlatform(win) };
+  }
+
+  test("the page answers once what leaving sends has gone, and its own close button waits with it", async () => {
+    const { win, sent, platform } = closingWindow();
+    let delivered;
+    const leaving = [];
+    platform.onLeave(() => {
+      leaving.push("flush");
+      return new Promise((done) => { delivered = done; });
+    });
+    await settle();
+    win.__DESKTOP_EVENT__("closeRequested", {});
+    await settle();
+    assert.deepEqual(leaving, ["flush"]);
+    assert.deepEqual(sent, [], "the window stays while the delete is on its way");
+    // A second press of the caption's button neither closes nor asks again.
+    await Promise.race([win.__DESKTOP__.window.close(), settle()]);
+    win.__DESKTOP_EVENT__("closeRequested", {});
+    await settle();
+    assert.deepEqual([sent, leaving], [[], ["flush"]]);
+    delivered();
+    await settle();
+    assert.deepEqual(sent, ["closeReady"]);
+  });
+
+  test("with nothing to send, or a send that fails, the page answers at once", async (t) => {
+    const cases = [
+      ["nothing held", () => null],
+      ["a failed send", () => Promise.reject(new Error("Could not reach the server."))],
+      ["no listener at all", undefined],
+    ];
+    for (const [what, handler] of cases) {
+      await t.test(what, async () => {
+        const { win, sent, platform } = closingWindow();
+        if (handler) platform.onLeave(handler);
+        await settle();
+        win.__DESKTOP_EVENT__("closeRequested", {});
+        await settle();
+        assert.deepEqual(sent, ["closeReady"]);
+      });
+    }
+  });
+
+  test("a listener that stopped is not asked", async () => {
+    const { win, sent, platform } = closingWindow();
+    let asked = 0;
+    const stop = platform.onLeave(() => { asked += 1; return new Promise(() => {}); });
+    stop();
+    await settle();
+    win.__DESKTOP_EVENT__("closeRequested", {});
+    await settle();
+    assert.deepEqual([asked, sent], [0, ["closeReady"]]);
+  });
 });

@@ -315,6 +315,25 @@ test("the Save footer hides the unsaved line until the draft differs", () => {
   assert.ok(has(renderInspector(inspectorModel({ dirty: true }), context()), `<p id="insp-dirty" class="insp-dirty">`));
 });
 
+test("the footer calls an edit kept for the connection not sent yet, and only others unsaved", () => {
+  const cases = [
+    // [dirty, pending, what the line says, or null when hidden]
+    [true, null, "Unsaved changes"],
+    [true, { state: "waiting" }, "Not sent yet"],
+    // The server met these already: they wait for the person, not for the connection.
+    [true, { state: "conflict" }, "Unsaved changes"],
+    [true, { state: "refused", reason: "The task has been deleted." }, "Unsaved changes"],
+    [false, { state: "waiting" }, null],
+    [false, null, null],
+  ];
+  for (const [dirty, pending, says] of cases) {
+    const panel = renderInspector(inspectorModel({ dirty, pending }), context());
+    const line = panel.match(/<p id="insp-dirty" class="insp-dirty"( hidden)?>([^<]*)<\/p>/);
+    assert.ok(line, "the footer has its line");
+    assert.deepEqual([line[1] ? null : line[2]], [says], JSON.stringify({ dirty, pending }));
+  }
+});
+
 test("the missing task is a panel wide and a page docked", () => {
   const wide = renderMissingTask(context());
   const docked = renderMissingTask(context({ mode: "docked" }));

@@ -387,6 +387,21 @@ test("unticking Not set fills the percent with the task's own, else its rolled-u
   }
 });
 
+test("typing into an edit kept for the connection says it is not sent yet, and other drafts unsaved", () => {
+  const item = task({ percentComplete: null, effectiveProgressPercent: 40 });
+  const { ui, drafts, dirty } = fieldSetup(item);
+  ui.onField({ type: "change", target: { dataset: { field: "percentNotSet" }, checked: false } });
+  assert.deepEqual([dirty.hidden, dirty.textContent], [false, "Unsaved changes"]);
+  drafts.queue(item);
+  ui.onField({ type: "change", target: { dataset: { field: "percentNotSet" }, checked: true } });
+  ui.onField({ type: "change", target: { dataset: { field: "percentNotSet" }, checked: false } });
+  assert.deepEqual([dirty.hidden, dirty.textContent], [false, "Not sent yet"]);
+  drafts.mark(item.itemId, { state: "refused", reason: "The task has been deleted." });
+  ui.onField({ type: "change", target: { dataset: { field: "percentNotSet" }, checked: true } });
+  ui.onField({ type: "change", target: { dataset: { field: "percentNotSet" }, checked: false } });
+  assert.deepEqual([dirty.hidden, dirty.textContent], [false, "Unsaved changes"]);
+});
+
 test("the due field's label follows what is typed, without a redraw", () => {
   const { ui, drafts, due, label } = fieldSetup(task());
   const target = { dataset: { field: "dueAt" }, value: "2026-10-28T17:00", closest: () => due };
