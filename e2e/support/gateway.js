@@ -6,9 +6,10 @@ import http from "node:http";
 /**
  * A gateway on a free loopback port that forwards everything to `target`. `reached` lists the
  * requests that got through to the server ("GET /api/..."); while closed, requests wait at the
- * gateway and reach nothing until open() lets them through; `held` lists those that waited. cutShort(test) makes every answer
- * to a request whose path passes `test` end after half its body, its connection dropped with
- * the promised length unmet; `cut` lists those paths; cutShort(null) ends it.
+ * gateway and reach nothing until open() lets them through; `held` lists those that waited.
+ * cutShort(test) makes every answer to a request whose path passes `test` end after half its
+ * body, its connection dropped with the promised length unmet; `cut` lists those paths;
+ * cutShort(null) ends it.
  */
 export function startGateway(target) {
   const reached = [];
@@ -73,9 +74,9 @@ export function startGateway(target) {
         },
         open() {
           closed = false;
-          const held = waiting;
+          const released = waiting;
           waiting = [];
-          for (const { go } of held) go();
+          for (const { go } of released) go();
         },
         cutShort(test) {
           cutting = test;
