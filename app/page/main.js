@@ -330,6 +330,12 @@ export async function boot(win = window, overrides = {}) {
 
   // 15, 16. The kept copy, shown at once where the sign-in is local.
   const kept = await cache.load();
+  // Beside the first-data-draw mark, so a start can be timed in its parts.
+  try {
+    win.performance?.mark?.("pellam-copy-in");
+  } catch {
+    // A page without the performance timeline starts the same.
+  }
   const keptReady = kept && kept.status === "ready";
   if (!webSession && keptReady && !store.state.needsSignIn) restoreKept(kept.entry);
   app.drawAll();
