@@ -63,8 +63,11 @@ async function launchOnce(spec) {
 function windowSteps(t) {
   const at = (moment) => (moment ? ms(moment - t.launched) : '-');
   const { notes, page, marks } = t.report;
-  return `host ${at(notes['host started'])}, window shown ${at(notes['window shown'])}, page committed ${at(notes['page committed'])}, `
-    + `document ${at(page.domContentLoadedEventEnd)}, loaded ${at(notes['page loaded'])}, copy in ${at(marks['pellam-copy-in'])}, boards written ${at(marks['pellam-first-data-draw'])}`;
+  const steps = [
+    ...Object.entries(notes), ['document read', page.responseEnd], ['document ready', page.domContentLoadedEventEnd],
+    ...Object.entries(marks).map(([name, moment]) => [name.replace(/^pellam-/, ''), moment]),
+  ].filter(([, moment]) => moment).sort((a, b) => a[1] - b[1]);
+  return steps.map(([what, moment]) => `${what} ${at(moment)}`).join(', ');
 }
 
 async function measureSize(items) {
@@ -80,7 +83,17 @@ async function measureSize(items) {
     const figure = (value) => (value === null ? 'none' : ms(value));
     for (let round = 0; round < ROUNDS; round += 1) {
       const order = round % 2 ? ['chromium', 'window'] : ['window', 'chromium'];
-      for (const side of order) times[side].push(await launchOnce(sides[side]));
+      for (const side of order) {
+        let launch = await launchOnce(sides[side]);
+        // On a busy machine the engine can take over three seconds to show the page after the
+        // window's first draw, and the watch ends on that stillness: such a launch measured
+        // the empty window, so it is said and made again (twice at most).
+        for (let again = 0; side === 'window' && launch.written === null && again < 2; again += 1) {
+          console.log(`    the window's screen stood still for three seconds before its page drew boards (final pixels ${figure(launch.final)}); launched again`);
+          launch = await launchOnce(sides[side]);
+        }
+        times[side].push(launch);
+      }
       const w = times.window[round];
       const c = times.chromium[round];
       console.log(`  round ${round + 1} (${order[0]} first, load ${loadAverage()}):`);
