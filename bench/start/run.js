@@ -87,10 +87,11 @@ async function measureSize(items) {
         let launch = await launchOnce(sides[side]);
         // On a busy machine the engine can take over three seconds to show the page after the
         // window's first draw, and the watch ends on that stillness: such a launch measured
-        // the empty window, so it is said and made again (twice at most).
+        // the empty window, so it is said and made again (twice at most), watched until the
+        // screen has stood still for ten seconds.
         for (let again = 0; side === 'window' && launch.written === null && again < 2; again += 1) {
-          console.log(`    the window's screen stood still for three seconds before its page drew boards (final pixels ${figure(launch.final)}); launched again`);
-          launch = await launchOnce(sides[side]);
+          console.log(`    the window's screen stood still for three seconds before its page drew boards (final pixels ${figure(launch.final)}); launched again with a ten-second watch`);
+          launch = await launchOnce({ ...sides[side], quietMs: 10000 });
         }
         times[side].push(launch);
       }
