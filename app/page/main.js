@@ -299,6 +299,12 @@ export async function boot(win = window, overrides = {}) {
     if (key === "autoRefresh" || key === "refreshSeconds") sync.arm();
   });
 
+  // The host reads the kept copy and the device token on threads of its own, so both are asked
+  // for now and the page is built meanwhile; nothing is decided from them before step 14.
+  const signInKnown = typeof platform.hasSignIn === "function" ? platform.hasSignIn() : null;
+  const keptLoad = cache.load();
+  keptLoad.catch(() => {});
+
   // 12. The page controller draws the waiting card at once.
   const app = mountApp({
     root: doc.getElementById("root"),
@@ -326,13 +332,23 @@ export async function boot(win = window, overrides = {}) {
   }
 
   // 14. Whether a device token is stored.
-  if (typeof platform.hasSignIn === "function") store.state.needsSignIn = !(await platform.hasSignIn());
+  if (signInKnown) store.state.needsSignIn = !(await signInKnown);
 
   // 15, 16. The kept copy, shown at once where the sign-in is local.
-  const kept = await cache.load();
+  const kept = await keptLoad;
+  // Beside the first-data-draw mark, so a start can be timed in its parts.
+  try {
+    win.performance?.mark?.("pellam-copy-in");
+  } catch {
+    // A page without the performance timeline starts the same.
+  }
   const keptReady = kept && kept.status === "ready";
-  if (!webSession && keptReady && !store.state.needsSignIn) restoreKept(kept.entry);
-  app.drawAll();
+  // A restored copy has drawn the whole page through its data event; drawing it all again
+  // would only build every board's markup a second time before the first frame could show.
+  // Edits it brought back are drawn once more, as they join after that event.
+  const restoring = !webSession && keptReady && !store.state.needsSignIn;
+  if (restoring) restoreKept(kept.entry);
+  if (!restoring || (Array.isArray(kept.entry.pending) && kept.entry.pending.length > 0)) app.drawAll();
 
   // 17. The network; on the desktop the account is named when the account site answers,
   // and nothing waits for it.

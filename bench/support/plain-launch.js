@@ -30,8 +30,9 @@ export function screenWatcher() {
 /**
  * Starts `binary` with `args` through timed-launch.sh (which notes the launch moment) on a new
  * Xvfb display of size `screen`. With `watch`, the screen watcher runs from before the launch
- * and `settled` resolves to { launched, mapped, near, final } in wall-clock ms. Answers
- * { pid, tree(), launchedAt(), settled, display, stop() }.
+ * and `settled` resolves to { launched, mapped, near, shown, final, frames: [{ at, tiles }] } in
+ * wall-clock ms. Answers { pid, tree(), launchedAt(), settled, said, display, stop() }, `said`
+ * holding the program's error output line by line.
  */
 export async function plainLaunch({ binary, args = [], env = {}, screen = '1920x1080x24', watch = false, quietMs = 3000, home }) {
   const xvfb = await startXvfb(screen);
@@ -49,15 +50,23 @@ export async function plainLaunch({ binary, args = [], env = {}, screen = '1920x
     const lines = createInterface({ input: watcher.stdout });
     const ready = new Promise((done) => lines.once('line', done));
     settled = new Promise((done, fail) => {
+      let seen = null;
       lines.on('line', (line) => {
-        const found = /^mapped (\d+) final (\d+) near (\d+) changes (\d+)/.exec(line);
-        if (found) done({ mapped: Number(found[1]) / 1e6, final: Number(found[2]) / 1e6, near: Number(found[3]) / 1e6, changes: Number(found[4]) });
+        const found = /^mapped (\d+) final (\d+) near (\d+) changes (\d+) shown (\d+)/.exec(line);
+        if (found) seen = { mapped: Number(found[1]) / 1e6, final: Number(found[2]) / 1e6, near: Number(found[3]) / 1e6, changes: Number(found[4]), shown: Number(found[5]) / 1e6 };
+        if (seen && line.startsWith('frames')) {
+          const frames = line.split(' ').slice(1).map((pair) => pair.split(':').map(Number)).map(([at, tiles]) => ({ at: at / 1e6, tiles }));
+          done({ ...seen, frames });
+        }
       });
       watcher.once('exit', (code) => fail(new Error(`The screen watcher ended (${code}) without a result`)));
     });
     await ready;
   }
-  const child = spawn(TIMED_LAUNCH, args, { env: childEnv, stdio: 'ignore' });
+  const child = spawn(TIMED_LAUNCH, args, { env: childEnv, stdio: ['ignore', 'ignore', 'pipe'] });
+  // What the program says on its error output (the window's start report among it).
+  const said = [];
+  createInterface({ input: child.stderr }).on('line', (line) => said.push(line));
   const launchedAt = () => Number(readFileSync(launchFile, 'utf8').trim()) / 1e6;
   const stop = async () => {
     if (watcher) watcher.kill('SIGTERM');
@@ -72,7 +81,7 @@ export async function plainLaunch({ binary, args = [], env = {}, screen = '1920x
     settled = settled.then((seen) => ({ launched: launchedAt(), ...seen }));
     settled.catch(() => {});
   }
-  return { pid: child.pid, child, tree, launchedAt, settled, display: xvfb.display, stop };
+  return { pid: child.pid, child, tree, launchedAt, settled, said, display: xvfb.display, stop };
 }
 
 /**

@@ -3,13 +3,16 @@
  * first top-level window was mapped and when the screen first showed the pixels it finally
  * settled on. The whole screen is read through shared memory every few milliseconds and
  * hashed; the watch ends once the screen has not changed for --quiet-ms after a window was
- * mapped (or after --timeout-ms). Prints one line:
- *   mapped NS final NS near NS changes N
+ * mapped (or after --timeout-ms). Prints two lines:
+ *   mapped NS final NS near NS changes N shown NS
+ *   frames NS:TILES NS:TILES ...
  * (nanoseconds since the epoch; NS is 0 when nothing was seen). `near` is the first moment from
  * which every screen shown differed from the final one in at most 1% of its 32x32 tiles: the
  * content is in place and only something small (a spinner, a clock-like label) still moves.
- * Started before the program.
- *   screen-settle [--quiet-ms 3000] [--timeout-ms 120000] [--interval-ms 8]
+ * `shown` is the first moment the screen came that near the final one, even if it moved away
+ * again. `frames` is every change after the first screen, with the number of tiles it changed.
+ * Started before the program. With --trace 1, each change and the box it touched go to stderr.
+ *   screen-settle [--quiet-ms 3000] [--timeout-ms 120000] [--interval-ms 8] [--trace 0]
  */
 #define _GNU_SOURCE
 #include <X11/Xlib.h>
@@ -47,6 +50,27 @@ static void hash_tiles(const XImage *image, uint64_t *tiles, int across, int dow
     uint64_t *line = tiles + (size_t)(y / kTile) * across;
     for (int x = 0; x < image->width; x++) line[x / kTile] = (line[x / kTile] ^ row[x]) * 1099511628211ULL;
   }
+}
+
+/* With --trace: each change's moment, and the box of the tiles that changed since the screen
+   before, in pixels, so what keeps moving can be named. */
+static void trace_change(int64_t since_ns, uint64_t h, const uint64_t *before, const uint64_t *now,
+                         int across, int down) {
+  int x0 = across, y0 = down, x1 = -1, y1 = -1, count = 0;
+  for (int y = 0; before && now && y < down; y++)
+    for (int x = 0; x < across; x++)
+      if (before[y * across + x] != now[y * across + x]) {
+        count++;
+        if (x < x0) x0 = x;
+        if (y < y0) y0 = y;
+        if (x > x1) x1 = x;
+        if (y > y1) y1 = y;
+      }
+  if (count)
+    fprintf(stderr, "change %lld %016llx tiles %d box %d,%d-%d,%d\n", (long long)(since_ns / 1000000),
+            (unsigned long long)h, count, x0 * kTile, y0 * kTile, (x1 + 1) * kTile, (y1 + 1) * kTile);
+  else
+    fprintf(stderr, "change %lld %016llx\n", (long long)(since_ns / 1000000), (unsigned long long)h);
 }
 
 static long option(int argc, char **argv, const char *name, long fallback) {
@@ -109,7 +133,6 @@ int main(int argc, char **argv) {
     const int64_t t = now_ns();
     const uint64_t h = hash_image(image);
     if (h != last) {
-      if (trace) fprintf(stderr, "change %lld %016llx\n", (long long)((t - start) / 1000000), (unsigned long long)h);
       if (last != 0) changes++;
       last = h;
       changed_at = t;
@@ -117,6 +140,8 @@ int main(int argc, char **argv) {
         hash_tiles(image, tiles + kept * tiles_each, across, down);
         change_at[kept++] = t;
       }
+      if (trace) trace_change(t - start, h, kept >= 2 && tiles ? tiles + (kept - 2) * tiles_each : NULL,
+                              kept >= 1 && tiles ? tiles + (kept - 1) * tiles_each : NULL, across, down);
       int known = 0;
       for (int i = 0; i < seen; i++) known |= seen_hash[i] == h;
       if (!known && seen < kSeen) {
@@ -131,19 +156,36 @@ int main(int argc, char **argv) {
   }
   for (int i = 0; i < seen; i++)
     if (seen_hash[i] == last) first_seen_final = seen_at[i];
-  int64_t near = 0;
+  int64_t near = 0, shown = 0;
   if (kept > 0 && tiles) {
     const uint64_t *final_tiles = tiles + (kept - 1) * tiles_each;
     const size_t allowed = tiles_each / 100;
+    int staying = 1;
     for (int i = kept - 1; i >= 0; i--) {
       size_t differing = 0;
       for (size_t k = 0; k < tiles_each; k++) differing += tiles[i * tiles_each + k] != final_tiles[k];
-      if (differing > allowed) break;
-      near = change_at[i];
+      if (differing > allowed) {
+        staying = 0;
+        continue;
+      }
+      if (staying) near = change_at[i];
+      shown = change_at[i];
     }
   }
-  printf("mapped %lld final %lld near %lld changes %ld\n", (long long)mapped,
-         (long long)(changes ? first_seen_final : 0), (long long)(changes ? near : 0), changes);
+  printf("mapped %lld final %lld near %lld changes %ld shown %lld\n", (long long)mapped,
+         (long long)(changes ? first_seen_final : 0), (long long)(changes ? near : 0), changes,
+         (long long)(changes ? shown : 0));
+  /* Every screen change kept, with how many tiles differ from the screen before it, so a
+     moment known from elsewhere (the page's own mark) can be matched to the frame that
+     showed it. */
+  printf("frames");
+  for (int i = 1; i < kept && tiles; i++) {
+    size_t differing = 0;
+    for (size_t k = 0; k < tiles_each; k++)
+      differing += tiles[i * tiles_each + k] != tiles[(i - 1) * tiles_each + k];
+    printf(" %lld:%zu", (long long)change_at[i], differing);
+  }
+  printf("\n");
   free(tiles);
   XShmDetach(display, &shm);
   shmdt(shm.shmaddr);

@@ -27,6 +27,7 @@
 #include "app/host/src/window/save_dialog.h"
 #include "app/host/src/window/software_drawing.h"
 #include "app/host/src/window/start_plan.h"
+#include "app/host/src/window/start_report.h"
 #include "app/host/src/window/system_theme.h"
 #include "app/host/src/window/window_icon.h"
 #include "components/platform/src/caption.h"
@@ -188,6 +189,7 @@ void on_startup(GApplication* application, gpointer data) {
   // Kept for the whole run and never freed: runtime commands may still be finishing on their
   // own threads when the window closes.
   Context* context = build_on_large_stack(instance->automation).release();
+  start_note("context built");
 
   // Lives until the process ends: a sign-in still waiting when the window closes ends with it.
   static signin::PendingSignIn pending_sign_in;
@@ -237,8 +239,10 @@ void on_startup(GApplication* application, gpointer data) {
     gtk_widget_realize(window);
   }
   apply_start_plan(GTK_WINDOW(window));
+  report_page_start(WEBKIT_WEB_VIEW(view));
   webkit_web_view_load_uri(WEBKIT_WEB_VIEW(view), kPageStart);
   gtk_widget_show_all(window);
+  start_note("window shown");
   gtk_widget_grab_focus(view);
 }
 
@@ -271,6 +275,7 @@ int on_command_line(GApplication*, GApplicationCommandLine* line, gpointer data)
 }  // namespace
 
 int run(int argc, char** argv) {
+  start_note("host started");
   // The toolkit picks its display backend once, when it starts.
   platform::prefer_server_side_decorations();
   // The desktop identifier names the window to the desktop (the Wayland app id, the X11 class),
