@@ -323,19 +323,22 @@ TEST_F(DispatcherTest, ARunningCommandOutlivesTheDispatcherAndTable) {
 
 // Calls sharing a lane run one at a time in the order dispatched, however many workers are
 // free: the first call holds its turn until the second has started or half a second has gone,
-// so if the lane let them overlap the second would finish first.
+// so if the lane let them overlap the second would finish first. Beside a call of no lane the
+// hold may last much longer, since it ends as soon as that call starts, however busy the
+// machine is.
 TEST_F(DispatcherTest, CallsOfOneLaneRunOneAtATimeInTheOrderCalled) {
   std::mutex order_mutex;
   std::condition_variable started;
   std::vector<std::string> order;
   int in_lane = 0;
   int most_in_lane = 0;
+  auto hold_for = 500ms;
   auto step = [&](const char* name, bool hold) {
     return [&, name, hold](const Args&, HostState&) {
       std::unique_lock lock(order_mutex);
       most_in_lane = std::max(most_in_lane, ++in_lane);
       started.notify_all();
-      if (hold) started.wait_for(lock, 500ms, [&] { return in_lane > 1; });
+      if (hold) started.wait_for(lock, hold_for, [&] { return in_lane > 1; });
       order.push_back(name);
       --in_lane;
       return Outcome::answer(name);
@@ -360,6 +363,7 @@ TEST_F(DispatcherTest, CallsOfOneLaneRunOneAtATimeInTheOrderCalled) {
   // A command of no lane runs beside a lane's call that holds its turn.
   order.clear();
   most_in_lane = 0;
+  hold_for = 8s;
   dispatcher.dispatch("save", {{"text", "t"}}, {}, record());
   dispatcher.dispatch("other", json::object(), {}, record());
   ASSERT_TRUE(dispatcher.wait_idle(10s));
