@@ -304,6 +304,8 @@ export async function boot(win = window, overrides = {}) {
   const signInKnown = typeof platform.hasSignIn === "function" ? platform.hasSignIn() : null;
   const keptLoad = cache.load();
   keptLoad.catch(() => {});
+  // Awaited at step 14; a refusal meanwhile is not an unheard one.
+  if (signInKnown && typeof signInKnown.catch === "function") signInKnown.catch(() => {});
 
   // 12. The page controller draws the waiting card at once.
   const app = mountApp({
